@@ -1,0 +1,40 @@
+#pragma once
+// What starts a draft run, how it reports its stages, and what it hands back.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/files.h"
+
+namespace kadrel {
+
+/// The complete input of one draft run.
+struct RunRequest {
+  std::string brief;  ///< UTF-8, exactly as typed
+  std::filesystem::path reference;
+  std::vector<std::filesystem::path> footage;
+  std::filesystem::path output_dir;
+};
+
+/// Receives the run's stage messages; callable from several threads, never fails.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void report(std::string_view message) = 0;
+};
+
+/// A platform's joined MP4 and its status read right after it was verified.
+struct RenderedFile {
+  std::filesystem::path path;  ///< canonical when captured
+  FileStatus status;           ///< read without following a final link
+};
+
+/// A finished run.
+struct RunOutcome {
+  std::filesystem::path run_folder;
+  std::vector<RenderedFile> rendered_files;  ///< five, in platform order
+  std::string review_page;                   ///< the exact bytes of Review.html
+};
+
+}  // namespace kadrel

@@ -1,0 +1,101 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace kadrel::testing {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kadrel-test-XXXXXX").string();
+  char* made = ::mkdtemp(tmpl.data());
+  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = made;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests make folders read-only on purpose; give write access back before removing.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored))
+      ::chmod(it->path().c_str(), 0755);
+  }
+  ::chmod(path_.c_str(), 0755);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+int run_program(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void ffmpeg_generate(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"/usr/bin/ffmpeg", "-nostdin", "-y", "-v", "error"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ASSERT_EQ(run_program(argv), 0) << "ffmpeg could not generate test media";
+}
+
+void make_video(const std::filesystem::path& out, const std::vector<std::string>& colours,
+                double seconds_each, int width, int height, bool audio, int fps) {
+  std::vector<std::string> args;
+  std::ostringstream filter;
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    args.insert(args.end(), {"-f", "lavfi", "-i",
+                             "color=c=" + colours[i] + ":s=" + size + ":r=" + std::to_string(fps) +
+                                 ":d=" + std::to_string(seconds_each)});
+    filter << "[" << i << ":v]";
+  }
+  filter << "concat=n=" << colours.size() << ":v=1:a=0[v]";
+  args.insert(args.end(), {"-filter_complex", filter.str(), "-map", "[v]"});
+  if (audio) {
+    const double total = seconds_each * static_cast<double>(colours.size());
+    args.insert(args.end(), {"-f", "lavfi", "-i",
+                             "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(total)});
+    args.insert(args.end(), {"-map", std::to_string(colours.size()) + ":a", "-c:a", "aac"});
+  }
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", out.string()});
+  ffmpeg_generate(args);
+}
+
+std::filesystem::path write_script(const std::filesystem::path& folder, std::string_view name,
+                                   std::string_view body) {
+  std::filesystem::create_directories(folder);
+  auto path = folder / name;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "#!/bin/sh\n" << body;
+  }
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::filesystem::path source_dir() {
+  const char* dir = std::getenv("KADREL_SOURCE_DIR");
+  return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+}  // namespace kadrel::testing

@@ -1,0 +1,45 @@
+#pragma once
+// Helpers for the tests: temporary folders, small generated media, fake tools.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kadrel::testing {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Runs a program (no shell) and returns its exit status; output goes to the test log.
+int run_program(const std::vector<std::string>& argv);
+
+/// Runs /usr/bin/ffmpeg -y -v error with the arguments; fails the test when it fails.
+void ffmpeg_generate(const std::vector<std::string>& arguments);
+
+/// A short test video made from lavfi sources: `segments` colours of `seconds_each`
+/// seconds joined with hard cuts, WxH, with a sine tone unless `audio` is false.
+void make_video(const std::filesystem::path& out, const std::vector<std::string>& colours,
+                double seconds_each, int width = 160, int height = 90, bool audio = true, int fps = 30);
+
+/// Writes an executable shell script `folder/name` with the given body (after "#!/bin/sh").
+std::filesystem::path write_script(const std::filesystem::path& folder, std::string_view name,
+                                   std::string_view body);
+
+/// The whole file as bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+/// The repository's top folder (from KADREL_SOURCE_DIR, set by CTest).
+std::filesystem::path source_dir();
+
+}  // namespace kadrel::testing
