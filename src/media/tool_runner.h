@@ -32,14 +32,25 @@ struct ToolExit {
   bool succeeded() const { return exited_normally && status == 0; }
 };
 
-/// `program` plus "-v error -protocol_whitelist file", the first regular file named
-/// `name` in `folders`; FFMPEG_MISSING when there is none.
-std::expected<ToolCommand, std::string> tool_command(
-    std::string_view name, std::span<const std::filesystem::path> folders = default_tool_folders());
+/// Finds the tools in a fixed list of folders, afresh for every command.
+/// Tests give it a folder of fake tools.
+class ToolRunner {
+ public:
+  explicit ToolRunner(std::vector<std::filesystem::path> folders = default_tool_folders())
+      : folders_(std::move(folders)) {}
 
-/// tool_command("ffmpeg") followed by "-nostdin -n".
-std::expected<ToolCommand, std::string> ffmpeg_command(
-    std::span<const std::filesystem::path> folders = default_tool_folders());
+  /// The first regular file (links followed) named `name` in the folders, with
+  /// "-v error -protocol_whitelist file"; FFMPEG_MISSING when there is none.
+  std::expected<ToolCommand, std::string> tool_command(std::string_view name) const;
+
+  /// tool_command("ffmpeg") followed by "-nostdin -n".
+  std::expected<ToolCommand, std::string> ffmpeg_command() const;
+
+  const std::vector<std::filesystem::path>& folders() const { return folders_; }
+
+ private:
+  std::vector<std::filesystem::path> folders_;
+};
 
 /// Starts the command and waits for it, draining both pipes at once.
 /// Returns the system's error text when it cannot be started.
