@@ -1,0 +1,71 @@
+#include "common/parse_number.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kadrel {
+namespace {
+
+TEST(ParseDecimal, Table) {
+  struct Row {
+    const char* text;
+    double value;  // NaN expected when the text is a NaN
+    const char* error;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Row rows[] = {
+      {"12.5", 12.5, nullptr},       {"-0.25", -0.25, nullptr},   {"+3", 3, nullptr},
+      {"1e1", 10, nullptr},          {"2.5E-1", 0.25, nullptr},   {".5", 0.5, nullptr},
+      {"5.", 5, nullptr},            {"inf", inf, nullptr},       {"-Infinity", -inf, nullptr},
+      {"NaN", NAN, nullptr},         {"1e400", inf, nullptr},     {"", 0, FLOAT_EMPTY},
+      {" 1", 0, FLOAT_INVALID},      {"1 ", 0, FLOAT_INVALID},    {"1,5", 0, FLOAT_INVALID},
+      {"abc", 0, FLOAT_INVALID},     {"+-1", 0, FLOAT_INVALID},   {"1e", 0, FLOAT_INVALID},
+      {".", 0, FLOAT_INVALID},       {"0x10", 0, FLOAT_INVALID},  {"-", 0, FLOAT_INVALID},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto parsed = parse_decimal(rows[i].text);
+    if (rows[i].error) {
+      ASSERT_FALSE(parsed) << "row " << i;
+      EXPECT_EQ(parsed.error(), rows[i].error) << "row " << i;
+    } else {
+      ASSERT_TRUE(parsed) << "row " << i << ": " << parsed.error();
+      if (std::isnan(rows[i].value))
+        EXPECT_TRUE(std::isnan(*parsed)) << "row " << i;
+      else
+        EXPECT_EQ(*parsed, rows[i].value) << "row " << i;
+    }
+  }
+}
+
+TEST(ParseUnsigned, Table) {
+  struct Row {
+    const char* text;
+    std::uint64_t value;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"1", 1, nullptr},
+      {"+42", 42, nullptr},
+      {"18446744073709551615", 18446744073709551615ull, nullptr},
+      {"18446744073709551616", 0, INTEGER_TOO_LARGE},
+      {"", 0, INTEGER_EMPTY},
+      {"-1", 0, INTEGER_INVALID},
+      {"+", 0, INTEGER_INVALID},
+      {"1.0", 0, INTEGER_INVALID},
+      {" 1", 0, INTEGER_INVALID},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto parsed = parse_unsigned(rows[i].text);
+    if (rows[i].error) {
+      ASSERT_FALSE(parsed) << "row " << i;
+      EXPECT_EQ(parsed.error(), rows[i].error) << "row " << i;
+    } else {
+      ASSERT_TRUE(parsed) << "row " << i;
+      EXPECT_EQ(*parsed, rows[i].value) << "row " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kadrel
