@@ -1,0 +1,42 @@
+#include "main/command_line.h"
+
+#include <unistd.h>
+
+#include "common/files.h"
+#include "common/utf8.h"
+#include "main/draft_run.h"
+#include "main/progress_sinks.h"
+
+namespace kadrel {
+
+std::expected<RunRequest, std::string> parse_command_line(std::span<const std::string> arguments) {
+  if (arguments.empty() || !is_valid_utf8(arguments[0]) || arguments[0] != "--preview")
+    return std::unexpected(USAGE);
+  if (arguments.size() < 2) return std::unexpected(MISSING_BRIEF);
+  if (!is_valid_utf8(arguments[1])) return std::unexpected(INVALID_BRIEF);
+  if (arguments.size() < 3) return std::unexpected(MISSING_FOLDER);
+  if (arguments.size() < 4) return std::unexpected(MISSING_REFERENCE);
+
+  RunRequest request;
+  request.brief = arguments[1];
+  request.output_dir = arguments[2];
+  request.reference = arguments[3];
+  for (std::size_t i = 4; i < arguments.size(); ++i) request.footage.emplace_back(arguments[i]);
+  return request;
+}
+
+int run_command_line(std::span<const std::string> arguments) {
+  auto fail = [](const std::string& message) {
+    (void)write_all(STDERR_FILENO, message + "\n");
+    return 1;
+  };
+  auto request = parse_command_line(arguments);
+  if (!request) return fail(request.error());
+  CommandLineSink sink;
+  auto outcome = run_draft(std::move(*request), sink);
+  if (!outcome) return fail(outcome.error());
+  if (!write_all(STDOUT_FILENO, display_path(outcome->run_folder) + "\n")) return 1;
+  return 0;
+}
+
+}  // namespace kadrel

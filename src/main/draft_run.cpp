@@ -1,0 +1,143 @@
+#include "main/draft_run.h"
+
+#include <chrono>
+#include <cstdint>
+#include <utility>
+
+#include "brain/draft_copy.h"
+#include "brain/platforms.h"
+#include "common/files.h"
+#include "common/utf8.h"
+#include "main/draft_job.h"
+#include "main/run_records.h"
+#include "media/allocation.h"
+#include "media/probe.h"
+#include "parallel/worker_pool.h"
+#include "rank/guide_media.h"
+#include "review/review_data.h"
+
+namespace kadrel {
+namespace {
+
+// Fixed by design: three FFmpeg analyses at once, then two platform renders at once.
+constexpr std::size_t MEASURING_WORKERS = 3;
+constexpr std::size_t RENDERING_WORKERS = 2;
+constexpr std::size_t MAX_FOOTAGE = 24;
+constexpr std::size_t MAX_BRIEF_BYTES = 8192;
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t whole_ms(Clock::duration elapsed) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+bool request_is_acceptable(const RunRequest& request) {
+  if (request.footage.empty() || request.footage.size() > MAX_FOOTAGE) return false;
+  if (trim_unicode(request.brief).empty()) return false;
+  return request.brief.size() <= MAX_BRIEF_BYTES;
+}
+
+struct FileIdentity {
+  std::uint64_t device, serial;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Canonical reference and footage paths; refuses two names of one file.
+std::expected<std::vector<std::filesystem::path>, std::string> canonical_inputs(const RunRequest& request) {
+  std::vector<std::filesystem::path> inputs;
+  std::vector<FileIdentity> seen;
+  inputs.reserve(request.footage.size() + 1);
+  auto add = [&](const std::filesystem::path& path) -> std::expected<void, std::string> {
+    auto canonical = canonical_path(path);
+    if (!canonical) return std::unexpected(canonical.error());
+    auto status = status_follow(*canonical);
+    if (!status) return std::unexpected(status.error());
+    const FileIdentity identity{status->device, status->serial};
+    for (const auto& earlier : seen)
+      if (earlier == identity) return std::unexpected(SAME_FILES);
+    seen.push_back(identity);
+    inputs.push_back(std::move(*canonical));
+    return {};
+  };
+  if (auto added = add(request.reference); !added) return std::unexpected(added.error());
+  for (const auto& clip : request.footage)
+    if (auto added = add(clip); !added) return std::unexpected(added.error());
+  return inputs;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// "Kadrel-" and the whole milliseconds since 1970, created new inside the output folder.
+std::expected<std::filesystem::path, std::string> create_run_folder(const std::filesystem::path& output_dir) {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  if (since_epoch.count() < 0) return std::unexpected(CLOCK_BEFORE_1970);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  const std::filesystem::path folder = output_dir / ("Kadrel-" + std::to_string(ms));
+  if (auto created = create_folder(folder); !created) return std::unexpected(created.error());
+  return folder;
+}
+
+}  // namespace
+
+std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink, const ToolRunner& tools) {
+  const auto start = Clock::now();
+  if (!request_is_acceptable(request)) return std::unexpected(REQUEST_REJECTED);
+  sink.report(MEASURING);
+
+  auto inputs = canonical_inputs(request);
+  if (!inputs) return std::unexpected(inputs.error());
+
+  const std::filesystem::path& reference_path = inputs->front();
+  auto measured = run_pool(std::span<const std::filesystem::path>(*inputs), MEASURING_WORKERS,
+                           [&](const std::filesystem::path& input) {
+                             return analyze_media(tools, input, same_components(input, reference_path));
+                           });
+  if (!measured) return std::unexpected(measured.error());
+  const MediaInfo reference = std::move(measured->front());
+  const std::vector<MediaInfo> footage(std::make_move_iterator(measured->begin() + 1),
+                                       std::make_move_iterator(measured->end()));
+
+  const std::vector<Shot> pool = allocate_shots(footage, reference.boundaries.size() - 1);
+  const std::uint64_t scan_ms = whole_ms(Clock::now() - start);
+
+  sink.report(PREPARING);
+  const DraftPlan plan = plan_drafts(request.brief);
+  const auto guide = plan.find("_guide");
+  if (guide == plan.end() || !guide->is_string()) return std::unexpected(NO_GUIDE);
+  const std::string& guide_text = guide->get_ref<const std::string&>();
+  // Each Draft.txt sits one folder below the run folder that holds Guide/.
+  std::string guide_for_drafts = replace_all(guide_text, "](Guide/", "](../Guide/");
+
+  const auto render_start = Clock::now();
+  auto output_dir = canonical_path(request.output_dir);
+  if (!output_dir) return std::unexpected(output_dir.error());
+  auto run_folder = create_run_folder(*output_dir);
+  if (!run_folder) return std::unexpected(run_folder.error());
+
+  if (auto written = write_project_summary(*run_folder, request.brief, reference, footage, guide_text); !written)
+    return std::unexpected(written.error());
+
+  const DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(guide_for_drafts), footage, tools};
+  auto rendered = run_pool(std::span<const Platform>(PLATFORMS), RENDERING_WORKERS,
+                           [&](const Platform& platform) { return run_platform_job(context, platform); });
+  if (!rendered) return std::unexpected(rendered.error());
+
+  const auto steps = plan.find("_steps");
+  if (steps == plan.end() || !steps->is_array()) return std::unexpected(NO_STEPS);
+  if (auto written = write_guide_media(*run_folder, *steps); !written) return std::unexpected(written.error());
+  auto review_page = write_review(*run_folder, request.brief, reference, plan, *steps, false);
+  if (!review_page) return std::unexpected(review_page.error());
+  if (auto written = write_guide_file(*run_folder, *steps); !written) return std::unexpected(written.error());
+
+  const nlohmann::json timing = assemble_timing(start, scan_ms, render_start, plan);
+  if (auto written = write_timing_file(*run_folder, timing); !written) return std::unexpected(written.error());
+  if (auto written = write_ready_marker(*run_folder); !written) return std::unexpected(written.error());
+
+  return RunOutcome{std::move(*run_folder), std::move(*rendered), std::move(*review_page)};
+}
+
+}  // namespace kadrel
