@@ -1,0 +1,58 @@
+#pragma once
+// One platform's plan rendered as shot files on its canvas and joined into its draft.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "brain/platforms.h"
+#include "media/media_info.h"
+#include "media/tool_runner.h"
+
+namespace kadrel {
+
+inline constexpr int TIMELINE_FPS = 30;
+inline constexpr std::int64_t SAMPLES_PER_FRAME = 1600;  ///< 48 kHz / 30 fps
+inline constexpr const char* SCRATCH_AUDIO_FILE = ".audio.f32";
+inline constexpr const char* CONCAT_LIST_FILE = "sequence.ffconcat";
+
+/// The frame of the 30 fps draft timeline at `seconds`: round(seconds × 30 + 1e-9),
+/// halves away from zero.
+std::int64_t timeline_frame(double seconds);
+
+/// Where one plan shot sits on the timeline.
+struct FrameSpan {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::int64_t count() const { return end - start; }
+  bool operator==(const FrameSpan&) const = default;
+};
+
+/// Each shot's frames, from the planned durations summed in plan order as doubles.
+std::vector<FrameSpan> timeline_spans(std::span<const Shot> plan);
+
+/// "shot-" followed by the index with at least two digits, then ".mp4".
+std::string shot_file_name(std::size_t index);
+
+/// The video filter chain that fits a shot onto a width × height canvas at 30 fps.
+std::string canvas_filter(std::uint32_t width, std::uint32_t height);
+
+/// The audio graph of one shot: input `audio_input` resampled to 48 kHz stereo,
+/// padded and cut at `samples`, split into [shot] and [pcm].
+std::string shot_audio_graph(int audio_input, std::int64_t samples);
+
+/// Renders every plan shot into `platform_folder` (shot-00.mp4, …), writes cuts.tsv
+/// and sequence.ffconcat there as new files, and joins the shots with the audio
+/// collected in an unlinked scratch file into `<folder>/<platform name>.mp4`, whose
+/// path it returns. Every shot's `clip` must index `footage`. Stops at the first
+/// failure with its message (a tool's "{} failed: {}", or the system's text);
+/// files already written stay.
+std::expected<std::filesystem::path, std::string> render_draft(const ToolRunner& tools,
+                                                               const std::filesystem::path& platform_folder,
+                                                               const Platform& platform,
+                                                               std::span<const MediaInfo> footage,
+                                                               std::span<const Shot> plan);
+
+}  // namespace kadrel

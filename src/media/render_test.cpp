@@ -1,0 +1,374 @@
+#include "media/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "common/files.h"
+#include "common/number_text.h"
+#include "common/os_error.h"
+#include "media/cut_list.h"
+#include "test_support.h"
+
+namespace kadrel {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+TEST(RenderTest, TimelineFrameTable) {
+  struct Row {
+    double seconds;
+    std::int64_t frame;
+  };
+  const Row rows[] = {
+      {0, 0}, {2.52, 76}, {5.04, 151}, {7.3, 219}, {1.0 / 60, 1}, {0.05, 2}, {0.049, 1}, {1.5 / 30 - 1e-12, 2},
+      {86400, 2592000},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(timeline_frame(rows[i].seconds), rows[i].frame) << "row " << i << " (" << rows[i].seconds << " s)";
+}
+
+TEST(RenderTest, TimelineSpansTable) {
+  struct Row {
+    const char* name;
+    std::vector<Shot> plan;
+    std::vector<FrameSpan> spans;
+  };
+  const std::vector<Row> rows = {
+      {"the Part 2.5 example: 76, 75 and 68 frames",
+       {{0, 9.036, 2.52}, {0, 1.036, 2.52}, {0, 5.218, 2.26}},
+       {{0, 76}, {76, 151}, {151, 219}}},
+      {"empty plan", {}, {}},
+      {"one shot", {{3, 0, 0.4}}, {{0, 12}}},
+      // Sums, not single lengths, are rounded: three 0.35 s shots give 11, 10 and 11 frames.
+      {"rounding follows the running sum", {{0, 0, 0.35}, {0, 0, 0.35}, {0, 0, 0.35}},
+       {{0, 11}, {11, 21}, {21, 32}}},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<FrameSpan> spans = timeline_spans(rows[i].plan);
+    EXPECT_EQ(spans, rows[i].spans) << "row " << i << " (" << rows[i].name << ")";
+  }
+  // 1,600 samples per frame: 121,600, 120,000 and 108,800 for the example.
+  const std::vector<Shot> example = {{0, 9.036, 2.52}, {0, 1.036, 2.52}, {0, 5.218, 2.26}};
+  const std::int64_t samples[] = {121600, 120000, 108800};
+  const std::vector<FrameSpan> spans = timeline_spans(example);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(spans[i].count() * SAMPLES_PER_FRAME, samples[i]) << "shot " << i;
+}
+
+TEST(RenderTest, ShotNamesAndFilterTexts) {
+  EXPECT_EQ(shot_file_name(0), "shot-00.mp4");
+  EXPECT_EQ(shot_file_name(9), "shot-09.mp4");
+  EXPECT_EQ(shot_file_name(10), "shot-10.mp4");
+  EXPECT_EQ(shot_file_name(23), "shot-23.mp4");
+  EXPECT_EQ(shot_file_name(100), "shot-100.mp4");
+  EXPECT_EQ(canvas_filter(1080, 1350),
+            "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,scale=1080:1350:force_original_aspect_ratio=decrease:"
+            "force_divisible_by=2,pad=1080:1350:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p");
+  EXPECT_EQ(shot_audio_graph(1, 108800),
+            "[1:a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,"
+            "atrim=end_sample=108800,asplit[shot][pcm]");
+}
+
+MediaInfo clip(const fs::path& path, double duration, bool has_audio) {
+  return {path, {0, duration}, duration, has_audio};
+}
+
+// A fake ffmpeg that logs every argument on its own line and a "----" line per run.
+// A shot run creates its shot file and prints the file's name to its standard output
+// (the scratch file); the join copies its standard input to `join-input`.
+// A shot named `fail_on` fails instead, with "x264 broke" on standard error.
+fs::path fake_ffmpeg(const TempDir& dir, const std::string& fail_on = "") {
+  const std::string log = (dir / "ffmpeg.log").string();
+  const std::string join_input = (dir / "join-input").string();
+  std::string body =
+      "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n"
+      "printf -- '----\\n' >> '" + log + "'\n"
+      "out=''\n"
+      "for a in \"$@\"; do case \"$a\" in */shot-*.mp4) out=\"$a\";; esac; done\n"
+      "if [ -z \"$out\" ]; then cat > '" + join_input + "'; exit 0; fi\n";
+  if (!fail_on.empty())
+    body += "case \"$out\" in */" + fail_on + ") printf 'x264 broke\\n' >&2; exit 1;; esac\n";
+  body += ": > \"$out\"\nprintf '%s|' \"${out##*/}\"\n";
+  return testing::write_script(dir / "tools", "ffmpeg", body);
+}
+
+std::vector<std::string> logged_runs(const TempDir& dir) {
+  std::vector<std::string> runs(1);
+  const std::string log = testing::read_file(dir / "ffmpeg.log");
+  std::size_t start = 0;
+  while (start < log.size()) {
+    const std::size_t end = log.find('\n', start);
+    const std::string line = log.substr(start, end - start);
+    start = end + 1;
+    if (line == "----") {
+      runs.emplace_back();
+    } else {
+      runs.back() += line + "\n";
+    }
+  }
+  runs.pop_back();
+  return runs;
+}
+
+std::string lines(std::initializer_list<std::string> arguments) {
+  std::string text;
+  for (const std::string& a : arguments) text += a + "\n";
+  return text;
+}
+
+TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
+  TempDir dir;
+  fake_ffmpeg(dir);
+  const fs::path folder = dir / "TikTok";
+  ASSERT_TRUE(create_folder(folder));
+  const std::vector<MediaInfo> footage = {clip("/footage/a.mov", 20, true), clip("/footage/b clip.mp4", 10, false)};
+  const std::vector<Shot> plan = {{0, 9.036, 2.52}, {1, 1.036, 2.52}, {0, 5.218, 2.26}};
+
+  const auto joined = render_draft(ToolRunner({dir / "tools"}), folder, *find_platform("TikTok"), footage, plan);
+  ASSERT_TRUE(joined.has_value()) << joined.error();
+  EXPECT_EQ(*joined, folder / "TikTok.mp4");
+
+  const std::string common = lines({"-v", "error", "-protocol_whitelist", "file", "-nostdin", "-n"});
+  const std::string vf =
+      "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,scale=1080:1920:force_original_aspect_ratio=decrease:"
+      "force_divisible_by=2,pad=1080:1920:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p";
+  auto shot = [&](const std::string& input_part, int audio_input, const std::string& samples,
+                  const std::string& seconds, const std::string& name) {
+    return common + input_part +
+           lines({"-filter_complex",
+                  "[" + std::to_string(audio_input) +
+                      ":a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
+                      samples + ",asplit[shot][pcm]",
+                  "-map", "0:v:0", "-map", "[shot]", "-t", seconds, "-vf", vf, "-movie_timescale", "48000", "-c:a",
+                  "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
+                  (folder / name).string(), "-map", "[pcm]", "-f", "f32le", "pipe:1"});
+  };
+  const std::vector<std::string> expected = {
+      shot(lines({"-ss", "9.036", "-t", "2.52", "-i", "/footage/a.mov"}), 0, "121600", ffmpeg_number(76 / 30.0),
+           "shot-00.mp4"),
+      shot(lines({"-ss", "1.036", "-t", "2.52", "-i", "/footage/b clip.mp4", "-f", "lavfi", "-i",
+                  "anullsrc=r=48000:cl=stereo"}),
+           1, "120000", "2.5", "shot-01.mp4"),
+      shot(lines({"-ss", "5.218", "-t", "2.26", "-i", "/footage/a.mov"}), 0, "108800", ffmpeg_number(68 / 30.0),
+           "shot-02.mp4"),
+      common + lines({"-copyts", "-f", "concat", "-safe", "1", "-i", (folder / "sequence.ffconcat").string(), "-f",
+                      "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v",
+                      "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",
+                      (folder / "TikTok.mp4").string()}),
+  };
+  const std::vector<std::string> runs = logged_runs(dir);
+  ASSERT_EQ(runs.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(runs[i], expected[i]) << "run " << i;
+
+  // Each shot's output followed the last in the scratch file, and the join read it from the start.
+  EXPECT_EQ(testing::read_file(dir / "join-input"), "shot-00.mp4|shot-01.mp4|shot-02.mp4|");
+  EXPECT_EQ(testing::read_file(folder / "cuts.tsv"),
+            "timeline_s\tinput_id\tin_s\tduration_s\n"
+            "0.000000\t1\t9.036\t2.533333\n"
+            "2.533333\t2\t1.036\t2.500000\n"
+            "5.033333\t1\t5.218\t2.266667\n");
+  EXPECT_EQ(testing::read_file(folder / "sequence.ffconcat"),
+            "file 'shot-00.mp4'\nfile 'shot-01.mp4'\nfile 'shot-02.mp4'\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / ".audio.f32")));
+}
+
+TEST(RenderTest, ElevenShotsAreNamedWithTwoDigits) {
+  TempDir dir;
+  fake_ffmpeg(dir);
+  const std::vector<MediaInfo> footage = {clip("/footage/a.mov", 20, true)};
+  const std::vector<Shot> plan(11, Shot{0, 1, 0.5});
+  ASSERT_TRUE(render_draft(ToolRunner({dir / "tools"}), dir.path(), *find_platform("X"), footage, plan));
+  EXPECT_TRUE(fs::exists(dir / "shot-09.mp4"));
+  EXPECT_TRUE(fs::exists(dir / "shot-10.mp4"));
+  const std::string concat = testing::read_file(dir / "sequence.ffconcat");
+  EXPECT_TRUE(concat.ends_with("file 'shot-09.mp4'\nfile 'shot-10.mp4'\n")) << concat;
+}
+
+TEST(RenderTest, AFailingEncodeStopsTheDraftAndLeavesEarlierFiles) {
+  TempDir dir;
+  const fs::path tool = fake_ffmpeg(dir, "shot-01.mp4");
+  const std::vector<MediaInfo> footage = {clip("/footage/a.mov", 20, true)};
+  const std::vector<Shot> plan = {{0, 0, 1}, {0, 1, 1}, {0, 2, 1}};
+  const auto joined = render_draft(ToolRunner({dir / "tools"}), dir.path(), *find_platform("X"), footage, plan);
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_EQ(joined.error(), tool.string() + " failed: x264 broke\n");
+  EXPECT_TRUE(fs::exists(dir / "shot-00.mp4"));
+  EXPECT_FALSE(fs::exists(dir / "shot-01.mp4"));
+  EXPECT_FALSE(fs::exists(dir / "shot-02.mp4"));
+  EXPECT_FALSE(fs::exists(dir / "cuts.tsv"));
+  EXPECT_FALSE(fs::exists(dir / "sequence.ffconcat"));
+  EXPECT_FALSE(fs::exists(dir / "X.mp4"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".audio.f32")));
+  EXPECT_EQ(logged_runs(dir).size(), 2u);
+}
+
+TEST(RenderTest, ALeftoverScratchFileStopsTheDraftBeforeAnyTool) {
+  TempDir dir;
+  fake_ffmpeg(dir);
+  ASSERT_TRUE(write_new_file(dir / ".audio.f32", "old"));
+  const std::vector<MediaInfo> footage = {clip("/footage/a.mov", 20, true)};
+  const std::vector<Shot> plan = {{0, 0, 1}};
+  const auto joined = render_draft(ToolRunner({dir / "tools"}), dir.path(), *find_platform("X"), footage, plan);
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_EQ(joined.error(), os_error_text(EEXIST));
+  EXPECT_FALSE(fs::exists(dir / "ffmpeg.log"));
+  EXPECT_EQ(testing::read_file(dir / ".audio.f32"), "old");
+}
+
+TEST(RenderTest, MissingFfmpegLeavesNoScratchEntry) {
+  TempDir dir;
+  ASSERT_TRUE(create_folder(dir / "empty"));
+  const std::vector<MediaInfo> footage = {clip("/footage/a.mov", 20, true)};
+  const std::vector<Shot> plan = {{0, 0, 1}};
+  const auto joined = render_draft(ToolRunner({dir / "empty"}), dir.path(), *find_platform("X"), footage, plan);
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_EQ(joined.error(), FFMPEG_MISSING);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".audio.f32")));
+}
+
+// Real ffmpeg on two tiny clips made once for the suite: 3 s with a tone, 2 s silent.
+class RealRenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    media_ = new TempDir;
+    // make_video maps its tone before the tone's input; the tone clip is made here instead.
+    testing::ffmpeg_generate({"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=3", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=48000:duration=3", "-map", "0:v", "-map", "1:a",
+                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                              (*media_ / "tone.mp4").string()});
+    testing::make_video(*media_ / "silent.mp4", {"green"}, 2.0, 160, 90, false);
+  }
+  static void TearDownTestSuite() {
+    delete media_;
+    media_ = nullptr;
+  }
+
+  std::vector<MediaInfo> footage() const {
+    return {clip(*media_ / "tone.mp4", 3, true), clip(*media_ / "silent.mp4", 2, false)};
+  }
+
+  static nlohmann::json probe(const fs::path& file) {
+    auto command = tools().tool_command("ffprobe");
+    EXPECT_TRUE(command.has_value());
+    command->arguments.insert(command->arguments.end(),
+                              {"-count_frames", "-show_entries",
+                               "stream=codec_name,width,height,duration,nb_read_frames:format=duration", "-of",
+                               "json", file.string()});
+    auto output = run_tool(*command);
+    EXPECT_TRUE(output.has_value()) << output.error();
+    return nlohmann::json::parse(output.value_or("{}"));
+  }
+
+  static nlohmann::json stream(const nlohmann::json& probed, const std::string& codec) {
+    for (const auto& s : probed["streams"])
+      if (s.value("codec_name", "") == codec) return s;
+    ADD_FAILURE() << "no " << codec << " stream in " << probed.dump();
+    return nlohmann::json::object({{"nb_read_frames", "0"}, {"duration", "0"}});
+  }
+
+  // The joined draft's audio decoded as 48 kHz stereo float samples.
+  static std::vector<float> decoded_audio(const fs::path& file) {
+    auto command = tools().tool_command("ffmpeg");
+    EXPECT_TRUE(command.has_value());
+    command->arguments.insert(command->arguments.end(), {"-nostdin", "-i", file.string(), "-map", "0:a:0", "-f",
+                                                         "f32le", "-ar", "48000", "-ac", "2", "pipe:1"});
+    const std::string bytes = run_tool(*command).value_or("");
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+  }
+
+  static double rms(const std::vector<float>& stereo, std::int64_t first_frame, std::int64_t end_frame) {
+    // Half a frame of margin on each side keeps AAC's edges out of the window.
+    const std::size_t begin = static_cast<std::size_t>(first_frame * SAMPLES_PER_FRAME + 800) * 2;
+    const std::size_t end = std::min(static_cast<std::size_t>(end_frame * SAMPLES_PER_FRAME - 800) * 2, stereo.size());
+    double sum = 0;
+    for (std::size_t i = begin; i < end; ++i) sum += double(stereo[i]) * stereo[i];
+    return end > begin ? std::sqrt(sum / double(end - begin)) : -1;
+  }
+
+  static ToolRunner tools() { return ToolRunner({"/usr/bin"}); }
+
+  static TempDir* media_;
+};
+
+TempDir* RealRenderTest::media_ = nullptr;
+
+TEST_F(RealRenderTest, RendersShotsListsAndAJoinedDraft) {
+  TempDir out;
+  const fs::path folder = out / "X";
+  ASSERT_TRUE(create_folder(folder));
+  // Frames 0–31, 31–58 and 58–82 on the grid: 31, 27 and 24 frames.
+  const std::vector<Shot> plan = {{0, 0.5, 1.02}, {1, 0.2, 0.9}, {0, 1.7, 0.81}};
+  const auto joined = render_draft(tools(), folder, *find_platform("X"), footage(), plan);
+  ASSERT_TRUE(joined.has_value()) << joined.error();
+  EXPECT_EQ(*joined, folder / "X.mp4");
+
+  EXPECT_EQ(testing::read_file(folder / "cuts.tsv"),
+            "timeline_s\tinput_id\tin_s\tduration_s\n"
+            "0.000000\t1\t0.500\t1.033333\n"
+            "1.033333\t2\t0.200\t0.900000\n"
+            "1.933333\t1\t1.700\t0.800000\n");
+  EXPECT_EQ(testing::read_file(folder / "sequence.ffconcat"),
+            "file 'shot-00.mp4'\nfile 'shot-01.mp4'\nfile 'shot-02.mp4'\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / ".audio.f32")));
+
+  const char* shot_names[] = {"shot-00.mp4", "shot-01.mp4", "shot-02.mp4"};
+  const char* shot_frames[] = {"31", "27", "24"};
+  for (int i = 0; i < 3; ++i) {
+    const nlohmann::json video = stream(probe(folder / shot_names[i]), "h264");
+    EXPECT_EQ(video["nb_read_frames"], shot_frames[i]) << shot_names[i];
+    EXPECT_EQ(video["width"], 1280) << shot_names[i];
+    EXPECT_EQ(video["height"], 720) << shot_names[i];
+  }
+
+  const nlohmann::json probed = probe(*joined);
+  const nlohmann::json video = stream(probed, "h264");
+  EXPECT_EQ(video["nb_read_frames"], "82");
+  EXPECT_EQ(video["width"], 1280);
+  EXPECT_EQ(video["height"], 720);
+  const double seconds = 82 / 30.0;
+  EXPECT_NEAR(std::stod(video["duration"].get<std::string>()), seconds, 0.001);
+  EXPECT_NEAR(std::stod(stream(probed, "aac")["duration"].get<std::string>()), seconds, 0.022333333333333334);
+  EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), seconds, 0.022333333333333334);
+
+  // The tone, then the silent clip's generated silence, then the tone again, in timeline order.
+  const std::vector<float> audio = decoded_audio(*joined);
+  EXPECT_NEAR(double(audio.size()) / 2, 82 * 1600, 1024 * 2);
+  EXPECT_GT(rms(audio, 0, 31), 0.03);
+  EXPECT_LT(rms(audio, 31, 58), 0.001);
+  EXPECT_GT(rms(audio, 58, 82), 0.03);
+}
+
+TEST_F(RealRenderTest, ALeftoverCutListFailsAfterTheShotsAreRendered) {
+  TempDir out;
+  ASSERT_TRUE(write_new_file(out / "cuts.tsv", "keep"));
+  const std::vector<Shot> plan = {{0, 0, 0.5}, {1, 0, 0.5}};
+  const auto joined = render_draft(tools(), out.path(), *find_platform("X"), footage(), plan);
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_EQ(joined.error(), os_error_text(EEXIST));
+  EXPECT_NE(joined.error().find("File exists"), std::string::npos);
+  EXPECT_GT(fs::file_size(out / "shot-00.mp4"), 0u);
+  EXPECT_GT(fs::file_size(out / "shot-01.mp4"), 0u);
+  EXPECT_EQ(testing::read_file(out / "cuts.tsv"), "keep");
+  EXPECT_FALSE(fs::exists(out / "sequence.ffconcat"));
+  EXPECT_FALSE(fs::exists(out / "X.mp4"));
+}
+
+TEST_F(RealRenderTest, AnEmptyPlanFailsInTheJoin) {
+  TempDir out;
+  const auto joined = render_draft(tools(), out.path(), *find_platform("X"), footage(), {});
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_TRUE(joined.error().starts_with("/usr/bin/ffmpeg failed: ")) << joined.error();
+  EXPECT_EQ(testing::read_file(out / "cuts.tsv"), CUT_LIST_HEADER);
+  EXPECT_EQ(testing::read_file(out / "sequence.ffconcat"), "");
+}
+
+}  // namespace
+}  // namespace kadrel
