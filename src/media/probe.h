@@ -1,0 +1,47 @@
+#pragma once
+// The media probe: validates one input, asks ffprobe for its streams and
+// duration, and measures its shot boundaries with the scene pass (scenes.h).
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "media/media_info.h"
+#include "media/tool_runner.h"
+
+namespace kadrel {
+
+inline constexpr const char* CHOOSE_MEDIA_FILE = "Choose a local MOV, MP4 or M4V file";
+inline constexpr const char* NO_STREAMS = "No streams";
+inline constexpr const char* NO_VIDEO = "No video";
+inline constexpr const char* MISSING_DURATION = "Missing duration";
+inline constexpr const char* DURATION_OUT_OF_RANGE = "Choose clips between 0.4 seconds and 24 hours";
+
+/// Shortest and longest accepted input, in seconds (both inclusive).
+inline constexpr double SHORTEST_INPUT_SECONDS = 0.4;
+inline constexpr double LONGEST_INPUT_SECONDS = 86400.0;
+
+/// What the probe's JSON says about one input.
+struct ProbeFacts {
+  double duration = 0;  ///< seconds, within the accepted range
+  bool has_audio = false;
+};
+
+/// True when the path's extension is valid UTF-8 and, with ASCII letters
+/// lowered, exactly "mov", "mp4" or "m4v".
+bool has_media_extension(const std::filesystem::path& path);
+
+/// Reads ffprobe's "stream=codec_type,duration:format=duration" JSON: the first
+/// video stream's string duration, else the format's; a JSON number is not used.
+/// Returns the JSON reader's message, NO_STREAMS, NO_VIDEO, MISSING_DURATION,
+/// the float parse messages or DURATION_OUT_OF_RANGE on failure.
+std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output);
+
+/// Canonicalises and validates the input, probes it and finds its scene
+/// boundaries. Returns the first failure's message unchanged: the system's text
+/// for an unresolvable path, CHOOSE_MEDIA_FILE, the tool runner's messages, or
+/// those of read_probe_output and detect_scene_boundaries.
+std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, const std::filesystem::path& input,
+                                                    bool is_reference);
+
+}  // namespace kadrel

@@ -1,0 +1,385 @@
+#include "media/probe.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/json_text.h"
+#include "common/parse_number.h"
+#include "test_support.h"
+
+namespace kadrel {
+namespace {
+
+using testing::TempDir;
+
+ToolRunner real_tools() { return ToolRunner({"/usr/bin"}); }
+
+// make_video's coloured segments, silent, then muxed with a sine tone of the same length.
+void make_video_with_audio(const std::filesystem::path& out, const std::vector<std::string>& colours,
+                           double seconds_each) {
+  const auto silent = out.parent_path() / ("silent-" + out.filename().string());
+  testing::make_video(silent, colours, seconds_each, 160, 90, false);
+  const double total = seconds_each * static_cast<double>(colours.size());
+  testing::ffmpeg_generate({"-i", silent.string(), "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(total), "-map", "0:v",
+                            "-map", "1:a", "-c:v", "copy", "-c:a", "aac", out.string()});
+  std::filesystem::remove(silent);
+}
+
+// A folder of fake tools: ffprobe prints `probe_json`, ffmpeg prints `scene_output`.
+struct FakeTools {
+  TempDir folder;
+  ToolRunner tools{{folder.path()}};
+  std::filesystem::path input = folder / "clip.mp4";
+
+  FakeTools(const std::string& probe_json, const std::string& scene_output = "") {
+    testing::write_script(folder.path(), "ffprobe", "cat \"$(dirname \"$0\")/probe.json\"\n");
+    testing::write_script(folder.path(), "ffmpeg", "cat \"$(dirname \"$0\")/scenes.txt\"\n");
+    EXPECT_TRUE(write_new_text(folder / "probe.json", probe_json));
+    EXPECT_TRUE(write_new_text(folder / "scenes.txt", scene_output));
+    EXPECT_TRUE(write_new_text(input, ""));
+  }
+
+  static bool write_new_text(const std::filesystem::path& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    std::fwrite(text.data(), 1, text.size(), file);
+    return std::fclose(file) == 0;
+  }
+};
+
+TEST(MediaExtension, TableOfNames) {
+  struct Row {
+    const char* name;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"/a/clip.mov", true},   {"/a/clip.MOV", true},    {"/a/clip.Mp4", true},   {"/a/clip.m4v", true},
+      {"/a/clip.M4V", true},   {"/a/clip.mkv", false},   {"/a/clip.mpeg4", false}, {"/a/clip", false},
+      {"/a/clip.", false},     {"/a/.mp4", false},       {"/a/clip.mp4.bin", false}, {"/a/clip.bin.mp4", true},
+      {"/a/clip.mp", false},   {"/a/clip.mp44", false},  {"/a/clip.\xff\x6d\x70", false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(has_media_extension(rows[i].name), rows[i].accepted) << "row " << i << ": " << rows[i].name;
+  }
+}
+
+TEST(ReadProbeOutput, DurationsAndStreams) {
+  struct Row {
+    std::string json;
+    double duration;
+    bool has_audio;
+  };
+  const std::vector<Row> rows = {
+      // The video stream lacks a duration: the format's is used.
+      {R"({"streams":[{"codec_type":"video"}],"format":{"duration":"12.5"}})", 12.5, false},
+      // Both carry one: the video stream wins.
+      {R"({"streams":[{"codec_type":"video","duration":"3.25"}],"format":{"duration":"9.0"}})", 3.25, false},
+      // A JSON number is not used; the format's string is.
+      {R"({"streams":[{"codec_type":"video","duration":4.5}],"format":{"duration":"7.5"}})", 7.5, false},
+      // Video after audio is accepted and has audio.
+      {R"({"streams":[{"codec_type":"audio","duration":"2.0"},{"codec_type":"video","duration":"2.5"}]})", 2.5, true},
+      // The first video stream counts; a later one is ignored.
+      {R"({"streams":[{"codec_type":"video","duration":"1.5"},{"codec_type":"video","duration":"8.0"},)"
+       R"({"codec_type":"audio"}]})", 1.5, true},
+      {R"({"streams":[{"codec_type":"video","duration":"0.4"}]})", 0.4, false},
+      {R"({"streams":[{"codec_type":"video","duration":"86400"}]})", 86400.0, false},
+      {R"({"streams":[{"codec_type":"video","duration":"86400.000000"}]})", 86400.0, false},
+      {"{\"streams\":[{\"codec_type\":\"video\",\"duration\":\"5\"}]} \n\t", 5.0, false},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto facts = read_probe_output(rows[i].json);
+    ASSERT_TRUE(facts.has_value()) << "row " << i << ": " << facts.error();
+    EXPECT_EQ(facts->duration, rows[i].duration) << "row " << i;
+    EXPECT_EQ(facts->has_audio, rows[i].has_audio) << "row " << i;
+  }
+}
+
+TEST(ReadProbeOutput, Failures) {
+  struct Row {
+    std::string json;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"[]", NO_STREAMS},
+      {"{}", NO_STREAMS},
+      {R"({"streams":{}})", NO_STREAMS},
+      {R"({"streams":[]})", NO_VIDEO},
+      {R"({"streams":[{"codec_type":"audio","duration":"3.0"}],"format":{"duration":"3.0"}})", NO_VIDEO},
+      {R"({"streams":[{"codec_type":["video"],"duration":"3.0"}]})", NO_VIDEO},
+      {R"({"streams":[{"codec_type":"video"}]})", MISSING_DURATION},
+      {R"({"streams":[{"codec_type":"video","duration":4.5}],"format":{"duration":4.5}})", MISSING_DURATION},
+      {R"({"streams":[{"codec_type":"video"}],"format":"12.5"})", MISSING_DURATION},
+      {R"({"streams":[{"codec_type":"video","duration":""}]})", FLOAT_EMPTY},
+      {R"({"streams":[{"codec_type":"video","duration":"abc"}]})", FLOAT_INVALID},
+      {R"({"streams":[{"codec_type":"video","duration":" 12"}]})", FLOAT_INVALID},
+      {R"({"streams":[{"codec_type":"video","duration":"N/A"}]})", FLOAT_INVALID},
+      {R"({"streams":[{"codec_type":"video","duration":"0.39"}]})", DURATION_OUT_OF_RANGE},
+      {R"({"streams":[{"codec_type":"video","duration":"0.399999"}]})", DURATION_OUT_OF_RANGE},
+      {R"({"streams":[{"codec_type":"video","duration":"86400.001"}]})", DURATION_OUT_OF_RANGE},
+      {R"({"streams":[{"codec_type":"video","duration":"nan"}]})", DURATION_OUT_OF_RANGE},
+      {R"({"streams":[{"codec_type":"video","duration":"inf"}]})", DURATION_OUT_OF_RANGE},
+      {R"({"streams":[{"codec_type":"video","duration":"-5"}]})", DURATION_OUT_OF_RANGE},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto facts = read_probe_output(rows[i].json);
+    ASSERT_FALSE(facts.has_value()) << "row " << i;
+    EXPECT_EQ(facts.error(), rows[i].message) << "row " << i;
+  }
+}
+
+TEST(ReadProbeOutput, SyntaxErrorGivesTheReadersMessage) {
+  for (const std::string text : {"", "{", "{\"streams\":[]} x", "not json"}) {
+    auto facts = read_probe_output(text);
+    ASSERT_FALSE(facts.has_value()) << text;
+    auto parsed = json_parse(text);
+    ASSERT_FALSE(parsed.has_value()) << text;
+    EXPECT_EQ(facts.error(), parsed.error()) << text;
+  }
+}
+
+TEST(AnalyzeMediaFake, StreamWithoutDurationUsesTheFormats) {
+  FakeTools fake(R"({"streams":[{"codec_type":"video"}],"format":{"duration":"12.5"}})");
+  auto info = analyze_media(fake.tools, fake.input, false);
+  ASSERT_TRUE(info.has_value()) << info.error();
+  EXPECT_EQ(info->duration, 12.5);
+  EXPECT_EQ(info->boundaries, (std::vector<double>{0.0, 12.5}));
+  EXPECT_FALSE(info->has_audio);
+  EXPECT_EQ(info->path, std::filesystem::canonical(fake.input));
+}
+
+TEST(AnalyzeMediaFake, StreamDurationWinsAndVideoMayFollowAudio) {
+  FakeTools fake(R"({"streams":[{"codec_type":"audio","duration":"6.0"},{"codec_type":"video","duration":"5.5"}],)"
+                 R"("format":{"duration":"6.0"}})",
+                 "frame:0    pts:60      pts_time:2\nlavfi.scene_score=0.9\n");
+  auto info = analyze_media(fake.tools, fake.input, true);
+  ASSERT_TRUE(info.has_value()) << info.error();
+  EXPECT_EQ(info->duration, 5.5);
+  EXPECT_TRUE(info->has_audio);
+  EXPECT_EQ(info->boundaries, (std::vector<double>{0.0, 2.0, 5.5}));
+}
+
+TEST(AnalyzeMediaFake, NumericDurationIsNotUsed) {
+  FakeTools fake(R"({"streams":[{"codec_type":"video","duration":5.5}],"format":{"duration":6}})");
+  auto info = analyze_media(fake.tools, fake.input, false);
+  ASSERT_FALSE(info.has_value());
+  EXPECT_EQ(info.error(), MISSING_DURATION);
+}
+
+TEST(AnalyzeMediaFake, ProbeArgumentsExactly) {
+  FakeTools fake(R"({"streams":[{"codec_type":"video","duration":"2"}]})");
+  testing::write_script(fake.folder.path(), "ffprobe",
+                        "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/probe.args\"\n"
+                        "cat \"$(dirname \"$0\")/probe.json\"\n");
+  ASSERT_TRUE(analyze_media(fake.tools, fake.input, false).has_value());
+  const std::string canonical = std::filesystem::canonical(fake.input).string();
+  EXPECT_EQ(testing::read_file(fake.folder / "probe.args"),
+            "-v\nerror\n-protocol_whitelist\nfile\n-show_entries\nstream=codec_type,duration:format=duration\n"
+            "-of\njson\n" + canonical + "\n");
+}
+
+TEST(AnalyzeMediaFake, ProbeFailureIsTheToolMessage) {
+  FakeTools fake("");
+  testing::write_script(fake.folder.path(), "ffprobe", "printf 'bad input\\n' >&2\nexit 1\n");
+  auto info = analyze_media(fake.tools, fake.input, false);
+  ASSERT_FALSE(info.has_value());
+  EXPECT_EQ(info.error(), (fake.folder / "ffprobe").string() + " failed: bad input\n");
+}
+
+TEST(AnalyzeMediaFake, MissingToolsGiveTheInstallMessage) {
+  TempDir empty;
+  TempDir inputs;
+  ASSERT_TRUE(FakeTools::write_new_text(inputs / "clip.mp4", ""));
+  auto info = analyze_media(ToolRunner({empty.path()}), inputs / "clip.mp4", false);
+  ASSERT_FALSE(info.has_value());
+  EXPECT_EQ(info.error(), FFMPEG_MISSING);
+}
+
+TEST(AnalyzeMediaFake, SceneFailureEndsTheAnalysis) {
+  FakeTools fake(R"({"streams":[{"codec_type":"video","duration":"4"}]})", "frame:0 pts:1 pts_time:x1\n");
+  auto info = analyze_media(fake.tools, fake.input, true);
+  ASSERT_FALSE(info.has_value());
+  EXPECT_EQ(info.error(), FLOAT_INVALID);
+}
+
+// ---- Real ffprobe and ffmpeg on tiny generated media ----
+
+TEST(AnalyzeMedia, ColouredSegmentsCutAtTheirJoins) {
+  TempDir dir;
+  const auto clip = dir / "reference.mp4";
+  make_video_with_audio(clip, {"red", "blue", "green", "yellow"}, 1.0);
+  for (bool is_reference : {true, false}) {
+    auto info = analyze_media(real_tools(), clip, is_reference);
+    ASSERT_TRUE(info.has_value()) << info.error();
+    EXPECT_NEAR(info->duration, 4.0, 0.05) << is_reference;
+    EXPECT_TRUE(info->has_audio);
+    ASSERT_EQ(info->boundaries.size(), 5u) << "is_reference " << is_reference;
+    EXPECT_EQ(info->boundaries.front(), 0.0);
+    EXPECT_EQ(info->boundaries.back(), info->duration);
+    // Within one scored frame: 1/30 s for the reference, 1/10 s for footage.
+    const double frame = is_reference ? 1.0 / 30 : 1.0 / 10;
+    for (int cut = 1; cut <= 3; ++cut) EXPECT_NEAR(info->boundaries[cut], cut, frame + 1e-6) << cut;
+  }
+}
+
+TEST(AnalyzeMedia, SilentVideoHasNoAudio) {
+  TempDir dir;
+  const auto clip = dir / "silent.mp4";
+  testing::make_video(clip, {"red"}, 2.0, 160, 90, false);
+  auto info = analyze_media(real_tools(), clip, false);
+  ASSERT_TRUE(info.has_value()) << info.error();
+  EXPECT_FALSE(info->has_audio);
+  EXPECT_EQ(info->boundaries, (std::vector<double>{0.0, info->duration}));
+}
+
+TEST(AnalyzeMedia, AudioOnlyFileHasNoVideo) {
+  TempDir dir;
+  const auto clip = dir / "audio.mp4";
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:a", "aac",
+                            clip.string()});
+  auto info = analyze_media(real_tools(), clip, false);
+  ASSERT_FALSE(info.has_value());
+  EXPECT_EQ(info.error(), NO_VIDEO);
+}
+
+TEST(AnalyzeMedia, ShortClipIsRefused) {
+  TempDir dir;
+  const auto clip = dir / "short.mp4";
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=0.3", "-c:v", "libx264", "-preset",
+                            "ultrafast", "-pix_fmt", "yuv420p", clip.string()});
+  auto info = analyze_media(real_tools(), clip, true);
+  ASSERT_FALSE(info.has_value());
+  EXPECT_EQ(info.error(), DURATION_OUT_OF_RANGE);
+}
+
+TEST(AnalyzeMedia, TextFileNamedMp4FailsInTheProbe) {
+  TempDir dir;
+  const auto clip = dir / "notes.mp4";
+  ASSERT_TRUE(FakeTools::write_new_text(clip, "this is not a video\n"));
+  auto info = analyze_media(real_tools(), clip, false);
+  ASSERT_FALSE(info.has_value());
+  EXPECT_TRUE(info.error().starts_with("/usr/bin/ffprobe failed: ")) << info.error();
+  EXPECT_GT(info.error().size(), std::string("/usr/bin/ffprobe failed: ").size()) << info.error();
+}
+
+TEST(AnalyzeMedia, LinkNamedMp4ToBinIsRefused) {
+  TempDir dir;
+  testing::make_video(dir / "made.mp4", {"red"}, 1.0, 160, 90, false);
+  std::filesystem::rename(dir / "made.mp4", dir / "clip.bin");
+  // Same content under an accepted name proves the refusal comes from the link's target.
+  ASSERT_EQ(::link((dir / "clip.bin").c_str(), (dir / "same.mp4").c_str()), 0);
+  ASSERT_TRUE(analyze_media(real_tools(), dir / "same.mp4", false).has_value());
+  std::filesystem::create_symlink(dir / "clip.bin", dir / "clip.mp4");
+  auto info = analyze_media(real_tools(), dir / "clip.mp4", false);
+  ASSERT_FALSE(info.has_value());
+  EXPECT_EQ(info.error(), CHOOSE_MEDIA_FILE);
+}
+
+TEST(AnalyzeMedia, LinkToAnAcceptedNameIsResolved) {
+  TempDir dir;
+  testing::make_video(dir / "real.mov", {"red"}, 1.0, 160, 90, false);
+  std::filesystem::create_symlink(dir / "real.mov", dir / "alias.bin");
+  auto info = analyze_media(real_tools(), dir / "alias.bin", false);
+  ASSERT_TRUE(info.has_value()) << info.error();
+  EXPECT_EQ(info->path, std::filesystem::canonical(dir / "real.mov"));
+}
+
+TEST(AnalyzeMedia, ExtensionTable) {
+  TempDir dir;
+  const auto source = dir / "source.mp4";
+  testing::make_video(source, {"red"}, 1.0, 160, 90, false);
+  struct Row {
+    const char* name;
+    bool accepted;
+  };
+  const Row rows[] = {{"a.MOV", true},    {"b.Mp4", true},    {"c.m4v", true}, {"d.mkv", false},
+                      {"e.mpeg4", false}, {"none", false}};
+  for (const auto& row : rows) {
+    std::filesystem::copy_file(source, dir / row.name);
+    auto info = analyze_media(real_tools(), dir / row.name, false);
+    EXPECT_EQ(info.has_value(), row.accepted) << row.name << ": " << (info ? "" : info.error());
+    if (!row.accepted && !info) {
+      EXPECT_EQ(info.error(), CHOOSE_MEDIA_FILE) << row.name;
+    }
+  }
+  std::filesystem::create_directory(dir / "x.mp4");
+  auto folder = analyze_media(real_tools(), dir / "x.mp4", false);
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_EQ(folder.error(), CHOOSE_MEDIA_FILE);
+}
+
+TEST(AnalyzeMedia, MissingFileGivesTheSystemsText) {
+  TempDir dir;
+  auto info = analyze_media(real_tools(), dir / "gone.mp4", false);
+  ASSERT_FALSE(info.has_value());
+  EXPECT_EQ(info.error(), "No such file or directory (os error 2)");
+}
+
+// Phone footage: the program must not assume a frame rate, size, orientation or bit depth.
+TEST(AnalyzeMedia, PhoneFootageMeasures) {
+  TempDir dir;
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;  // to ffmpeg, before the output path
+    double duration;
+  };
+  const std::vector<Row> rows = {
+      {"fps25.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=2", "-c:v", "libx264", "-preset", "ultrafast"}, 2},
+      {"fps50.mov", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=50:d=2", "-c:v", "libx264", "-preset", "ultrafast"}, 2},
+      {"fps60.m4v", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=60:d=2", "-c:v", "libx264", "-preset", "ultrafast"}, 2},
+      {"vfr.mp4",
+       {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=3", "-vf", "setpts='if(lt(N,30),N/30,1+(N-30)/12)/TB'",
+        "-fps_mode", "vfr", "-c:v", "libx264", "-preset", "ultrafast"},
+       5.933},
+      {"hevc10.mov",
+       {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=2", "-f", "lavfi", "-i",
+        "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt",
+        "yuv420p10le", "-tag:v", "hvc1", "-x265-params", "log-level=error", "-c:a", "aac"},
+       2},
+  };
+  for (const auto& row : rows) {
+    auto out = dir / row.name;
+    auto arguments = row.arguments;
+    arguments.push_back(out.string());
+    testing::ffmpeg_generate(arguments);
+  }
+  // Portrait with rotation metadata: a landscape picture whose display matrix turns it upright.
+  make_video_with_audio(dir / "portrait-plain.mp4", {"red", "blue"}, 1.0);
+  testing::ffmpeg_generate({"-i", (dir / "portrait-plain.mp4").string(), "-c", "copy", "-metadata:s:v:0",
+                            "rotate=90", (dir / "portrait-rotated.mov").string()});
+  std::vector<std::string> names;
+  for (const auto& row : rows) names.push_back(row.name);
+  names.push_back("portrait-rotated.mov");
+
+  for (const auto& name : names) {
+    for (bool is_reference : {true, false}) {
+      auto info = analyze_media(real_tools(), dir / name, is_reference);
+      ASSERT_TRUE(info.has_value()) << name << " reference " << is_reference << ": " << info.error();
+      EXPECT_GT(info->duration, 1.9) << name;
+      EXPECT_LT(info->duration, 6.1) << name;
+      ASSERT_GE(info->boundaries.size(), 2u) << name;
+      EXPECT_EQ(info->boundaries.front(), 0.0) << name;
+      EXPECT_EQ(info->boundaries.back(), info->duration) << name;
+      for (std::size_t i = 1; i < info->boundaries.size(); ++i)
+        EXPECT_LT(info->boundaries[i - 1], info->boundaries[i]) << name << " boundary " << i;
+    }
+  }
+}
+
+TEST(AnalyzeMedia, RotatedPortraitCutIsFound) {
+  TempDir dir;
+  testing::make_video(dir / "plain.mp4", {"red", "blue"}, 1.0, 160, 90, false);
+  testing::ffmpeg_generate({"-i", (dir / "plain.mp4").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                            (dir / "rotated.mov").string()});
+  auto info = analyze_media(real_tools(), dir / "rotated.mov", true);
+  ASSERT_TRUE(info.has_value()) << info.error();
+  ASSERT_EQ(info->boundaries.size(), 3u);
+  EXPECT_NEAR(info->boundaries[1], 1.0, 1.0 / 30 + 1e-6);
+}
+
+}  // namespace
+}  // namespace kadrel
