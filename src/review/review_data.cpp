@@ -1,0 +1,112 @@
+#include "review/review_data.h"
+
+#include <cstddef>
+
+#include "brain/platforms.h"
+#include "common/files.h"
+#include "common/json_text.h"
+#include "common/utf8.h"
+#include "media/cut_list.h"
+
+extern "C" const unsigned char REVIEW_TEMPLATE[];
+extern "C" const unsigned char REVIEW_TEMPLATE_end[];
+
+namespace kadrel {
+namespace {
+
+using nlohmann::json;
+
+// "<" only ever stands inside a JSON string, where "\u003c" means the same; without
+// it no "</script>" or "<!--" in the data can end or change the element holding it.
+constexpr std::string_view LESS_THAN_ESCAPE = "\\u003c";
+
+/// The member of an object, or null when the value is no object or lacks it.
+json member(const json& value, std::string_view name) {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(std::string(name));
+  return found == value.end() ? json(nullptr) : *found;
+}
+
+bool holds_regular_file(const std::filesystem::path& folder, std::string_view name) {
+  const auto status = status_no_follow(folder / name);
+  return status && status->is_regular();
+}
+
+std::string caption_at(const json& captions, std::size_t position) {
+  if (!captions.is_array() || position >= captions.size() || !captions[position].is_string()) return "";
+  return std::string(trim_unicode(captions[position].get_ref<const std::string&>()));
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (std::size_t found; (found = text.find(from, start)) != std::string_view::npos; start = found + from.size()) {
+    out.append(text.substr(start, found - start));
+    out.append(to);
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
+}  // namespace
+
+std::string_view review_template() {
+  return {reinterpret_cast<const char*>(REVIEW_TEMPLATE),
+          static_cast<std::size_t>(REVIEW_TEMPLATE_end - REVIEW_TEMPLATE)};
+}
+
+std::expected<std::string, std::string> write_review(const std::filesystem::path& run_folder,
+                                                     std::string_view brief, const MediaInfo& reference,
+                                                     const json& plan, const json& steps, bool memory_used) {
+  json channels = json::array();
+  for (const Platform& platform : PLATFORMS) {
+    const std::filesystem::path folder = run_folder / platform.name;
+    const json texts = member(plan, platform.name);
+    const json captions = member(texts, "captions");
+    auto rows = read_cut_list(folder);
+    if (!rows) return std::unexpected(rows.error());
+
+    json cuts = json::array();
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+      const CutRow& row = (*rows)[i];
+      json cut = json::object();
+      cut["start"] = row.timeline_s;
+      cut["source"] = row.input_id;
+      cut["inpoint"] = row.in_s;
+      cut["duration"] = row.duration_s;
+      cut["caption"] = caption_at(captions, i);
+      cuts.push_back(std::move(cut));
+    }
+
+    json channel = json::object();
+    channel["name"] = std::string(platform.name);
+    channel["width"] = platform.width;
+    channel["height"] = platform.height;
+    channel["captioned"] = holds_regular_file(folder, CAPTIONED_FILE);
+    channel["subtitles"] = holds_regular_file(folder, OVERLAY_FILE);
+    channel["script"] = member(texts, "script");
+    channel["post"] = member(texts, "post");
+    channel["edit"] = member(texts, "edit");
+    channel["cuts"] = std::move(cuts);
+    channels.push_back(std::move(channel));
+  }
+
+  json reference_data = json::object();
+  reference_data["duration"] = reference.duration;
+  reference_data["cuts"] = reference.boundaries;
+
+  json data = json::object();
+  data["title"] = std::string(brief);
+  data["memory_used"] = memory_used;
+  data["reference"] = std::move(reference_data);
+  data["channels"] = std::move(channels);
+  data["steps"] = steps;
+
+  const std::string embedded = replace_all(json_compact(data), "<", LESS_THAN_ESCAPE);
+  std::string page = replace_all(review_template(), REVIEW_DATA_PLACEHOLDER, embedded);
+  if (auto written = write_file(run_folder / REVIEW_FILE, page); !written) return std::unexpected(written.error());
+  return page;
+}
+
+}  // namespace kadrel

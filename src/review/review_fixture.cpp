@@ -1,0 +1,165 @@
+// Makes a small run folder for the review page's browser tests: a tiny draft per
+// platform, cut lists, a few lesson pictures and clips, and Review.html from write_review.
+//
+//   review_fixture RUN_FOLDER BRIEF [--no-steps]
+//
+// Prints the run folder on success; a message on standard error and exit code 1 otherwise.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "brain/platforms.h"
+#include "common/files.h"
+#include "common/number_text.h"
+#include "media/cut_list.h"
+#include "review/review_data.h"
+#include "test_support.h"
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct PlatformCuts {
+  std::string_view name;
+  std::vector<kadrel::CutRow> rows;
+};
+
+// Instagram holds the example rows of a 7.3 s draft; X has a single clip.
+const std::vector<PlatformCuts> CUTS{
+    {"Instagram", {{0.0, 1, 9.036, 2.533333}, {2.533333, 1, 1.036, 2.5}, {5.033333, 1, 5.218, 2.266667}}},
+    {"TikTok", {{0.0, 2, 0.0, 1.5}, {1.5, 1, 3.25, 1.0}}},
+    {"Facebook", {{0.0, 1, 0.0, 1.0}, {1.0, 2, 1.5, 0.5}, {1.5, 1, 4.0, 1.5}, {3.0, 2, 0.75, 0.5}}},
+    {"YouTube", {{0.0, 1, 2.0, 2.0}, {2.0, 2, 0.5, 1.5}, {3.5, 1, 6.0, 1.0}}},
+    {"X", {{0.0, 1, 0.0, 2.0}}},
+};
+
+bool run_ffmpeg(std::vector<std::string> arguments) {
+  std::vector<std::string> argv{"/usr/bin/ffmpeg", "-nostdin", "-y", "-v", "error"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return kadrel::testing::run_program(argv) == 0;
+}
+
+// An even size with the platform's aspect ratio, a twelfth of the canvas.
+std::string small_size(const kadrel::Platform& platform) {
+  const auto even = [](std::uint32_t pixels) { return std::to_string(pixels / 12 / 2 * 2); };
+  return even(platform.width) + "x" + even(platform.height);
+}
+
+bool make_video(const fs::path& out, const std::string& size, double seconds, std::string_view look) {
+  return run_ffmpeg({"-f", "lavfi", "-i",
+                     std::string(look) + "=size=" + size + ":rate=30:duration=" + kadrel::ffmpeg_number(seconds),
+                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+                     out.string()});
+}
+
+bool make_picture(const fs::path& out, std::string_view colour) {
+  return run_ffmpeg({"-f", "lavfi", "-i", "color=c=" + std::string(colour) + ":size=320x180", "-frames:v", "1",
+                     out.string()});
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+json plan_for(std::string_view brief) {
+  json plan = json::object();
+  for (const kadrel::Platform& platform : kadrel::PLATFORMS) {
+    json texts = json::object();
+    texts["shots"] = json::array();
+    texts["edit"] = std::string(platform.format);
+    texts["script"] = std::string(platform.hook) + "\nShow the main moment for " + std::string(brief) + ". " +
+                      std::string(platform.call_to_action);
+    texts["post"] = std::string(brief) + " \u2014 " + std::string(platform.hook) + " " +
+                    std::string(platform.call_to_action);
+    plan[std::string(platform.name)] = std::move(texts);
+  }
+  plan["YouTube"]["captions"] = json::array({"  Open on the finished cup \n", "เทนมช้า ๆ ให้เป็นลาย", 7});
+  return plan;
+}
+
+json step(std::string_view id, std::string_view instruction, std::string_view media, std::string_view source,
+          std::string_view tip) {
+  json object = json::object();
+  object["id"] = std::string(id);
+  object["instruction"] = std::string(instruction);
+  object["media"] = std::string(media);
+  object["source"] = std::string(source);
+  object["tip"] = std::string(tip);
+  object["evidence"] = json::array();
+  object["related"] = json::array();
+  return object;
+}
+
+// Good lessons first, then the ones whose article link or media must not be shown.
+json guide_steps() {
+  return json::array({
+      step("import",
+           "In CapCut Desktop on Mac, click Create project (or New project). Choose Media > Import and select "
+           "only the numbered shot-*.mp4 files from one platform folder.",
+           "Guide/import.jpg", "https://www.capcut.com/resource/capcut-desktop-tutorial",
+           "Create a project and choose Media > Import.\nSelect numbered shots from one platform folder."),
+      step("trim", "To shorten a shot, select it on the timeline and drag its edge.", "Guide/trim.mp4",
+           "https://www.capcut.com/features/how-to-split-a-video-capcut-workflow", ""),
+      step("query_string", "A source with a query string.", "Guide/sequence.jpg",
+           "https://www.capcut.com/resource/capcut-desktop-tutorial?ref=x", "ตรวจคำและจับเวลา"),
+      step("other_host", "<img src=x onerror=\"window.pwned=2\"> shown as text.", "Guide/../x.jpg",
+           "https://www.capcut.com.example.net/resource/capcut-desktop-tutorial", ""),
+      step("space_in_media", "Media with a space in its name.", "Guide/a b.jpg", "javascript:window.pwned=3", ""),
+      step("missing_media", "Media that is not in the folder.", "Guide/missing.jpg",
+           "https://www.capcut.com/help/how-to-import-subtitles", ""),
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return fail("usage: review_fixture RUN_FOLDER BRIEF [--no-steps]");
+  const fs::path run_folder = argv[1];
+  const std::string brief = argv[2];
+  const bool with_steps = !(argc > 3 && std::string_view(argv[3]) == "--no-steps");
+
+  std::error_code error;
+  fs::create_directories(run_folder / "Guide", error);
+  if (error) return fail(error.message());
+  for (const PlatformCuts& platform_cuts : CUTS) {
+    const kadrel::Platform* platform = kadrel::find_platform(platform_cuts.name);
+    const fs::path folder = run_folder / platform_cuts.name;
+    fs::create_directories(folder, error);
+    if (error) return fail(error.message());
+    std::string table = kadrel::CUT_LIST_HEADER;
+    for (const kadrel::CutRow& row : platform_cuts.rows) table += kadrel::format_cut_row(row);
+    if (auto written = kadrel::write_file(folder / kadrel::CUT_LIST_FILE, table); !written)
+      return fail(written.error());
+    const kadrel::CutRow& last = platform_cuts.rows.back();
+    const fs::path draft = folder / (std::string(platform_cuts.name) + ".mp4");
+    if (!make_video(draft, small_size(*platform), last.timeline_s + last.duration_s, "testsrc2"))
+      return fail("ffmpeg could not make " + draft.string());
+  }
+  // YouTube also has a captioned version and an overlay file.
+  const fs::path youtube = run_folder / "YouTube";
+  if (!make_video(youtube / kadrel::CAPTIONED_FILE, "160x90", 4.5, "smptebars"))
+    return fail("ffmpeg could not make the captioned draft");
+  if (auto written = kadrel::write_file(youtube / kadrel::OVERLAY_FILE, "1\n00:00:00,000 --> 00:00:02,000\nHi\n");
+      !written)
+    return fail(written.error());
+  if (!make_picture(run_folder / "Guide" / "import.jpg", "0x4f46e5") ||
+      !make_picture(run_folder / "Guide" / "sequence.jpg", "0x0e7490") ||
+      !make_video(run_folder / "Guide" / "trim.mp4", "320x180", 1.5, "testsrc"))
+    return fail("ffmpeg could not make the lesson media");
+
+  kadrel::MediaInfo reference;
+  reference.path = run_folder / "reference.mp4";
+  reference.boundaries = {0.0, 2.5, 5.0, 9.5};
+  reference.duration = 9.5;
+  const json steps = with_steps ? guide_steps() : json::array();
+  auto page = kadrel::write_review(run_folder, brief, reference, plan_for(brief), steps, false);
+  if (!page) return fail(page.error());
+  std::printf("%s\n", run_folder.c_str());
+  return 0;
+}
