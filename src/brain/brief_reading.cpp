@@ -115,13 +115,9 @@ std::string_view clause_before(std::string_view gap) {
 
 }  // namespace
 
-std::string lowercase_brief(std::string_view brief) {
-  if (is_valid_utf8(brief)) return lowercase_full(brief);
-  return lowercase_full(decode_lossy(brief));
-}
-
 BriefReading read_brief(std::span<const GuideStep> rows, std::string_view brief) {
-  const std::string lowered = lowercase_brief(brief);
+  // Ill-formed bytes come back as U+FFFD, so the scan below always sees valid UTF-8.
+  const std::string lowered = lowercase_full(brief);
   const std::string_view text = lowered;
   std::vector<KeywordHit> hits = collect_hits(rows, text);
   // Leftmost first, then the longest, so that overlapping keywords resolve alike on every run.

@@ -16,12 +16,9 @@ struct BriefReading {
   std::vector<std::string> unwanted;
 };
 
-/// Matches the rows' keywords against the brief and sorts each step into wanted or
-/// unwanted by the negation before it. Never fails; no keyword gives two empty lists.
+/// Matches the rows' keywords against the full Unicode lower case of the brief and
+/// sorts each step into wanted or unwanted by the negation before it. Never fails;
+/// no keyword gives two empty lists.
 BriefReading read_brief(std::span<const GuideStep> rows, std::string_view brief);
-
-/// The brief as read_brief reads it: full Unicode lower case (bytes that are not
-/// UTF-8 are read as U+FFFD).
-std::string lowercase_brief(std::string_view brief);
 
 }  // namespace kadrel

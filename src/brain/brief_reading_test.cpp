@@ -86,6 +86,14 @@ TEST(BriefReading, PremiereRowsHaveTheirOwnKeywords) {
   });
 }
 
+TEST(BriefReading, EqualMatchesGoToTheSmallerId) {
+  const std::vector<GuideStep> rows = {{"x", "b", "clip", "", "-", ""},
+                                       {"x", "ab", "clip", "", "-", ""},
+                                       {"x", "a", "clip", "", "-", ""}};
+  EXPECT_EQ(read_brief(rows, "one clip").wanted, Ids{"a"});
+  EXPECT_EQ(read_brief(rows, "no clip").unwanted, Ids{"a"});
+}
+
 TEST(BriefReading, RowsWithoutKeywordsReadNothing) {
   const std::vector<GuideStep> rows = {{"capcut", "empty", "", "Do it.", "-", "https://www.capcut.com/"},
                                        {"capcut", "blank", "  \u3000 ", "Do it.", "-", "https://www.capcut.com/"}};

@@ -97,7 +97,7 @@ void follow_next(std::span<const GuideStep> rows, std::vector<std::string>& chos
 RankedGuide rank_capcut_guide(std::string_view brief) {
   const std::vector<GuideStep> rows = load_guide_steps(CAPCUT_EDITOR);
   std::vector<std::string> chosen = read_brief(rows, brief).wanted;
-  if (has(chosen, SUBTITLE_FILE_STEP) && !lowercase_brief(brief).contains(TRANSCRIPTION_WORD) &&
+  if (has(chosen, SUBTITLE_FILE_STEP) && !lowercase_full(brief).contains(TRANSCRIPTION_WORD) &&
       !brief.contains(THAI_TRANSCRIPTION_WORD))
     std::erase(chosen, AUTO_CAPTION_STEP);
   follow_next(rows, chosen);
