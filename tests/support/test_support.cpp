@@ -63,13 +63,13 @@ void make_video(const std::filesystem::path& out, const std::vector<std::string>
     filter << "[" << i << ":v]";
   }
   filter << "concat=n=" << colours.size() << ":v=1:a=0[v]";
-  args.insert(args.end(), {"-filter_complex", filter.str(), "-map", "[v]"});
   if (audio) {
     const double total = seconds_each * static_cast<double>(colours.size());
     args.insert(args.end(), {"-f", "lavfi", "-i",
                              "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(total)});
-    args.insert(args.end(), {"-map", std::to_string(colours.size()) + ":a", "-c:a", "aac"});
   }
+  args.insert(args.end(), {"-filter_complex", filter.str(), "-map", "[v]"});
+  if (audio) args.insert(args.end(), {"-map", std::to_string(colours.size()) + ":a", "-c:a", "aac"});
   args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", out.string()});
   ffmpeg_generate(args);
 }

@@ -1,0 +1,101 @@
+#include "main/command_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace kadrel {
+namespace {
+
+TEST(CommandLine, GrammarMessages) {
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* error;  // nullptr: parses
+  };
+  const Row rows[] = {
+      {{"--help"}, USAGE},
+      {{"-preview", "b", "o", "r", "f"}, USAGE},
+      {{"--PREVIEW", "b", "o", "r", "f"}, USAGE},
+      {{"--preview\xFF"}, USAGE},
+      {{"--preview"}, MISSING_BRIEF},
+      {{"--preview", "brief"}, MISSING_FOLDER},
+      {{"--preview", "brief", "out"}, MISSING_REFERENCE},
+      {{"--preview", "\xC3(", "out", "ref"}, INVALID_BRIEF},
+      {{"--preview", "brief", "out", "ref"}, nullptr},
+      {{"--preview", "   ", "out", "ref", "a.mp4"}, nullptr},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto parsed = parse_command_line(rows[i].arguments);
+    if (rows[i].error) {
+      ASSERT_FALSE(parsed) << "row " << i;
+      EXPECT_EQ(parsed.error(), rows[i].error) << "row " << i;
+    } else {
+      EXPECT_TRUE(parsed) << "row " << i;
+    }
+  }
+}
+
+TEST(CommandLine, OutputDirComesBeforeReferenceAndPathsAreKeptAsBytes) {
+  const std::vector<std::string> arguments{"--preview", "Brief ", "out\xFF", "ref.mp4", "a.mp4", "b\xFE.mov"};
+  auto request = parse_command_line(arguments);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->brief, "Brief ");
+  EXPECT_EQ(request->output_dir.native(), "out\xFF");
+  EXPECT_EQ(request->reference.native(), "ref.mp4");
+  ASSERT_EQ(request->footage.size(), 2u);
+  EXPECT_EQ(request->footage[1].native(), "b\xFE.mov");
+}
+
+struct Ran {
+  int code;
+  std::string out, err;
+};
+
+// Runs the real program with its standard streams captured in files.
+Ran run_kadrel(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
+  std::vector<std::string> argv{KADREL_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int status = 0;
+  EXPECT_EQ(posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(dir / "stdout"),
+          testing::read_file(dir / "stderr")};
+}
+
+TEST(CommandLine, ErrorsGoToStandardErrorWithExitCodeOne) {
+  testing::TempDir dir;
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"--help"}, std::string(USAGE) + "\n"},
+      {{"--preview"}, "Missing brief\n"},
+      {{"--preview", "brief", dir.path().string(), (dir / "ref.mp4").string()},
+       "Enter a short brief and choose 1\u201324 footage files.\n"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Ran ran = run_kadrel(rows[i].arguments, dir.path());
+    EXPECT_EQ(ran.code, 1) << "row " << i;
+    EXPECT_EQ(ran.out, "") << "row " << i;
+    EXPECT_EQ(ran.err, rows[i].err) << "row " << i;
+  }
+}
+
+}  // namespace
+}  // namespace kadrel

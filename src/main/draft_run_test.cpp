@@ -1,0 +1,197 @@
+#include "main/draft_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "common/files.h"
+#include "common/json_text.h"
+#include "test_support.h"
+
+namespace kadrel {
+namespace {
+
+using testing::make_video;
+using testing::read_file;
+using testing::TempDir;
+
+class RecordingSink final : public ProgressSink {
+ public:
+  void report(std::string_view message) override {
+    std::lock_guard guard(lock_);
+    messages_.emplace_back(message);
+  }
+  std::vector<std::string> messages() {
+    std::lock_guard guard(lock_);
+    return messages_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> messages_;
+};
+
+// Small media shared by the tests of this file: a reference with cuts at 1 and 2 s,
+// one clip with sound and one without.
+class DraftRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    media_ = new TempDir;
+    make_video(*media_ / "reference.mp4", {"red", "blue", "green"}, 1.0);
+    make_video(*media_ / "clip-a.mp4", {"yellow", "purple"}, 2.0, 160, 90, true);
+    make_video(*media_ / "clip-b.mov", {"white"}, 2.5, 90, 160, false, 25);
+  }
+  static void TearDownTestSuite() { delete media_; }
+
+  RunRequest request(const std::filesystem::path& out) const {
+    return {"Morning coffee routine", *media_ / "reference.mp4", {*media_ / "clip-a.mp4", *media_ / "clip-b.mov"}, out};
+  }
+  static TempDir* media_;
+};
+TempDir* DraftRunTest::media_ = nullptr;
+
+TEST_F(DraftRunTest, RefusedRequestsLeaveNoTrace) {
+  TempDir out;
+  const auto a = *media_ / "clip-a.mp4";
+  std::filesystem::create_symlink(a, out / "link.mp4");
+  struct Row {
+    std::function<void(RunRequest&)> change;
+    std::string error;
+    bool reported_measuring;
+  };
+  const Row rows[] = {
+      {[](RunRequest& r) { r.footage.clear(); }, REQUEST_REJECTED, false},
+      {[&](RunRequest& r) { r.footage.assign(25, a); }, REQUEST_REJECTED, false},
+      {[](RunRequest& r) { r.brief = " \t\n\u3000"; }, REQUEST_REJECTED, false},
+      {[](RunRequest& r) { r.brief = std::string(8193, 'b'); }, REQUEST_REJECTED, false},
+      {[&](RunRequest& r) { r.footage.push_back(r.reference); }, SAME_FILES, true},
+      {[&](RunRequest& r) { r.footage.push_back(a); }, SAME_FILES, true},
+      {[&](RunRequest& r) { r.footage.push_back(out / "link.mp4"); }, SAME_FILES, true},
+      {[&](RunRequest& r) { r.footage.push_back(out / "missing.mp4"); }, "No such file or directory (os error 2)", true},
+      {[&](RunRequest& r) { r.output_dir = out / "no-such-folder"; }, "No such file or directory (os error 2)", true},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    RunRequest r = request(out.path());
+    rows[i].change(r);
+    RecordingSink sink;
+    auto outcome = run_draft(std::move(r), sink);
+    ASSERT_FALSE(outcome) << "row " << i;
+    EXPECT_EQ(outcome.error(), rows[i].error) << "row " << i;
+    EXPECT_EQ(!sink.messages().empty(), rows[i].reported_measuring) << "row " << i;
+    // Nothing but the link made above is ever written before the run folder exists.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1) << "row " << i;
+  }
+}
+
+TEST_F(DraftRunTest, ABriefOfExactly8192BytesIsAccepted) {
+  TempDir out;
+  RunRequest r = request(out / "missing");
+  r.brief = std::string(8192, 'b');
+  RecordingSink sink;
+  auto outcome = run_draft(std::move(r), sink);
+  ASSERT_FALSE(outcome);
+  // It got as far as the output folder, past measuring and planning.
+  EXPECT_EQ(outcome.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(sink.messages(), (std::vector<std::string>{MEASURING, PREPARING}));
+}
+
+std::string probe(const std::filesystem::path& file, const std::string& entries) {
+  testing::TempDir dir;
+  const std::string command = "/usr/bin/ffprobe -v error -count_frames -show_entries " + entries +
+                              " -of default=noprint_wrappers=1 '" + file.string() + "' > '" +
+                              (dir / "out").string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return read_file(dir / "out");
+}
+
+TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
+  TempDir out;
+  RecordingSink sink;
+  auto outcome = run_draft(request(out.path()), sink);
+  ASSERT_TRUE(outcome) << outcome.error();
+
+  const auto& folder = outcome->run_folder;
+  EXPECT_EQ(folder.parent_path(), *canonical_path(out.path()));
+  EXPECT_TRUE(folder.filename().string().starts_with("Kadrel-"));
+  auto messages = sink.messages();
+  ASSERT_EQ(messages.size(), 7u);
+  EXPECT_EQ(messages[0], MEASURING);
+  EXPECT_EQ(messages[1], PREPARING);
+  std::vector<std::string> names(messages.begin() + 2, messages.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Facebook", "Instagram", "TikTok", "X", "YouTube"}));
+
+  const char* platforms[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
+  const char* sizes[] = {"width=1080\nheight=1920", "width=1080\nheight=1920", "width=1080\nheight=1350",
+                         "width=1920\nheight=1080", "width=1280\nheight=720"};
+  ASSERT_EQ(outcome->rendered_files.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    const auto platform_folder = folder / platforms[i];
+    const auto mp4 = platform_folder / (std::string(platforms[i]) + ".mp4");
+    EXPECT_EQ(outcome->rendered_files[i].path, mp4) << platforms[i];
+    EXPECT_EQ(outcome->rendered_files[i].status, *status_no_follow(mp4)) << platforms[i];
+    EXPECT_TRUE(read_file(platform_folder / "Draft.txt")
+                    .starts_with(std::string(platforms[i]) + " \u00B7 "))
+        << platforms[i];
+    EXPECT_TRUE(std::filesystem::exists(platform_folder / "shot-00.mp4")) << platforms[i];
+    EXPECT_TRUE(std::filesystem::exists(platform_folder / "sequence.ffconcat")) << platforms[i];
+    EXPECT_FALSE(std::filesystem::exists(platform_folder / ".audio.f32")) << platforms[i];
+
+    // The cut rows add up to the draft that ffprobe counts.
+    const std::string cuts = read_file(platform_folder / "cuts.tsv");
+    double last_end = 0;
+    std::istringstream rows(cuts);
+    std::string line;
+    std::getline(rows, line);
+    while (std::getline(rows, line)) {
+      double start, in, duration;
+      int input;
+      std::istringstream fields(line);
+      fields >> start >> input >> in >> duration;
+      EXPECT_NEAR(start, last_end, 1e-5) << platforms[i] << " " << line;
+      last_end = start + duration;
+    }
+    const std::string video = probe(mp4, "stream=width,height,nb_read_frames");
+    EXPECT_NE(video.find(sizes[i]), std::string::npos) << platforms[i] << video;
+    const long frames = std::lround(last_end * 30);
+    EXPECT_NE(video.find("nb_read_frames=" + std::to_string(frames)), std::string::npos) << platforms[i] << video;
+  }
+  EXPECT_TRUE(read_file(folder / "Instagram" / "Draft.txt")
+                  .starts_with("Instagram \u00B7 1080 x 1920 \u00B7 Template preview\n\nSCRIPT\n"));
+
+  EXPECT_EQ(read_file(folder / "Ready.txt"), "Five drafts rendered. Review before posting. No files published.");
+  EXPECT_EQ(read_file(folder / "Review.html"), outcome->review_page);
+  auto timing = json_parse(read_file(folder / "Timing.json"));
+  ASSERT_TRUE(timing);
+  EXPECT_TRUE((*timing)["planning"].is_null());
+  EXPECT_TRUE(std::filesystem::exists(folder / "Guide" / "import.jpg"));
+  EXPECT_TRUE(read_file(folder / "Project.md").starts_with("# Morning coffee routine\n\n"));
+
+  // Ready.txt is the last file the run writes.
+  auto newest = std::filesystem::last_write_time(folder / "Ready.txt");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    EXPECT_LE(std::filesystem::last_write_time(entry.path()), newest) << entry.path();
+}
+
+TEST_F(DraftRunTest, AFailingEncodeEndsTheRunWithoutReadyMarker) {
+  TempDir out, tools;
+  // ffprobe is the real one; ffmpeg measures for real but refuses to encode.
+  std::filesystem::create_symlink("/usr/bin/ffprobe", tools / "ffprobe");
+  testing::write_script(tools.path(), "ffmpeg",
+                        "for a in \"$@\"; do [ \"$a\" = libx264 ] && { echo 'encoder died' >&2; exit 1; }; done\n"
+                        "exec /usr/bin/ffmpeg \"$@\"\n");
+  RecordingSink sink;
+  auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), (tools / "ffmpeg").string() + " failed: encoder died\n");
+  std::filesystem::path folder = std::filesystem::directory_iterator(out.path())->path();
+  EXPECT_TRUE(std::filesystem::exists(folder / "Project.md"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Instagram" / "Draft.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Ready.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Timing.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Guide.json"));
+}
+
+}  // namespace
+}  // namespace kadrel
