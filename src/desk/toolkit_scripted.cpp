@@ -1,0 +1,327 @@
+#include "desk/toolkit_scripted.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace kadrel::desk {
+
+namespace {
+
+// The symbol names the scripted system knows unless a test says otherwise.
+bool symbolName(std::string_view name) { return !name.empty(); }
+
+const char* kindName(ViewKind kind) {
+  switch (kind) {
+    case ViewKind::Container: return "View";
+    case ViewKind::Label: return "Label";
+    case ViewKind::Box: return "Box";
+    case ViewKind::ImageView: return "ImageView";
+    case ViewKind::ScrollView: return "ScrollView";
+    case ViewKind::TextView: return "TextView";
+    case ViewKind::Button: return "Button";
+    case ViewKind::ProgressIndicator: return "ProgressIndicator";
+    case ViewKind::WebView: return "WebView";
+  }
+  return "?";
+}
+
+void collectButtons(const View& view, std::string_view title, std::vector<Button*>& out) {
+  if (view.kind() == ViewKind::Button) {
+    auto& button = static_cast<const Button&>(view);
+    if (button.title() == title) out.push_back(const_cast<Button*>(&button));
+  }
+  for (const auto& child : view.subviews()) {
+    if (!child->isHidden()) collectButtons(*child, title, out);
+  }
+}
+
+void collectKeyButtons(const View& view, const KeyEquivalent& key, std::vector<Button*>& out) {
+  if (view.kind() == ViewKind::Button) {
+    auto& button = static_cast<const Button&>(view);
+    if (button.keyEquivalent() == key) out.push_back(const_cast<Button*>(&button));
+  }
+  for (const auto& child : view.subviews()) {
+    if (!child->isHidden()) collectKeyButtons(*child, key, out);
+  }
+}
+
+TextView* findTextView(const View& view) {
+  if (view.kind() == ViewKind::TextView) return const_cast<TextView*>(static_cast<const TextView*>(&view));
+  if (view.kind() == ViewKind::ScrollView) {
+    if (auto document = static_cast<const ScrollView&>(view).documentView()) {
+      if (auto* found = findTextView(*document)) return found;
+    }
+  }
+  for (const auto& child : view.subviews()) {
+    if (auto* found = findTextView(*child)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ScriptedToolkit::ScriptedToolkit() = default;
+ScriptedToolkit::~ScriptedToolkit() = default;
+
+void ScriptedToolkit::queue(std::vector<ScriptStep> steps) {
+  for (auto& step : steps) script_.push_back(std::move(step));
+}
+
+std::vector<View*> ScriptedToolkit::views() const { return views_; }
+
+std::vector<Button*> ScriptedToolkit::buttonsTitled(std::string_view title) const {
+  std::vector<Button*> out;
+  if (main_window_ != nullptr && main_window_->contentView()) collectButtons(*main_window_->contentView(), title, out);
+  return out;
+}
+
+std::string ScriptedToolkit::describe(const View& view, int depth) {
+  std::ostringstream out;
+  const Rect& f = view.frame();
+  out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << kindName(view.kind()) << " (" << f.x << ", " << f.y
+      << ", " << f.width << ", " << f.height << ")";
+  switch (view.kind()) {
+    case ViewKind::Label: out << " \"" << static_cast<const Label&>(view).string() << "\""; break;
+    case ViewKind::Button: {
+      auto& b = static_cast<const Button&>(view);
+      out << " \"" << b.title() << "\" tag " << b.tag() << (b.isEnabled() ? " enabled" : " disabled");
+      if (b.image()) out << " image " << b.image()->symbol;
+      break;
+    }
+    case ViewKind::TextView: out << " \"" << static_cast<const TextView&>(view).string() << "\""; break;
+    case ViewKind::WebView: out << " " << static_cast<const WebView&>(view).url(); break;
+    default: break;
+  }
+  if (view.isHidden()) out << " hidden";
+  if (!view.toolTip().empty()) out << " tip \"" << view.toolTip() << "\"";
+  if (!view.accessibilityLabel().empty()) out << " ax \"" << view.accessibilityLabel() << "\"";
+  out << "\n";
+  if (view.kind() == ViewKind::ScrollView) {
+    if (auto document = static_cast<const ScrollView&>(view).documentView()) out << describe(*document, depth + 1);
+  }
+  for (const auto& child : view.subviews()) out << describe(*child, depth + 1);
+  return out.str();
+}
+
+void ScriptedToolkit::setActivationPolicy(ActivationPolicy) {}
+
+void ScriptedToolkit::finishLaunching() { launched = true; }
+
+void ScriptedToolkit::endScript(const std::string& why) {
+  mismatches.push_back(why);
+  if (main_window_ != nullptr) main_window_->performClose();
+}
+
+bool ScriptedToolkit::dispatchNextEvent(double) {
+  if (script_.empty()) {
+    endScript("the script ran out while the program waited for an event");
+    return true;
+  }
+  ScriptStep step = std::move(script_.front());
+  script_.pop_front();
+  if (step.kind == ScriptStep::Kind::PanelAnswer || step.kind == ScriptStep::Kind::AlertAnswer) {
+    endScript("the program waited for an event, the script held an answer");
+    return true;
+  }
+  performUserStep(step);
+  return true;
+}
+
+void ScriptedToolkit::performUserStep(ScriptStep& step) {
+  Window* window = main_window_;
+  std::shared_ptr<View> content = window != nullptr ? window->contentView() : nullptr;
+  switch (step.kind) {
+    case ScriptStep::Kind::Press: {
+      std::vector<Button*> found;
+      if (content) collectButtons(*content, step.text, found);
+      if (found.size() != 1) {
+        mismatches.push_back("no single button \"" + step.text + "\" to press");
+        return;
+      }
+      // A click on a disabled button does nothing, as on screen.
+      found.front()->performClick();
+      return;
+    }
+    case ScriptStep::Kind::PressKey: {
+      std::vector<Button*> found;
+      if (content) collectKeyButtons(*content, step.key, found);
+      if (found.empty()) {
+        mismatches.push_back("no button answers the key");
+        return;
+      }
+      found.front()->performClick();
+      return;
+    }
+    case ScriptStep::Kind::Type: {
+      TextView* text = content ? findTextView(*content) : nullptr;
+      if (text == nullptr) {
+        mismatches.push_back("no text view to type into");
+        return;
+      }
+      text->userDidEdit(step.text);
+      return;
+    }
+    case ScriptStep::Kind::CloseWindow:
+      if (window != nullptr) window->performClose();
+      return;
+    case ScriptStep::Kind::Menu:
+      for (const auto& submenu : main_menu) {
+        for (const auto& item : submenu.items) {
+          if (item.title != step.text) continue;
+          Window* target = item.target != nullptr ? item.target : window;
+          if (target == nullptr) return;
+          if (item.command == MenuCommand::Close) target->performClose();
+          if (item.command == MenuCommand::Miniaturize) target->performMiniaturize();
+          return;
+        }
+      }
+      mismatches.push_back("no menu item \"" + step.text + "\"");
+      return;
+    case ScriptStep::Kind::Call:
+      if (step.call) step.call();
+      return;
+    case ScriptStep::Kind::PanelAnswer:
+    case ScriptStep::Kind::AlertAnswer:
+      return;
+  }
+}
+
+AlertRecord ScriptedToolkit::record(const Alert& alert, bool in_session) const {
+  AlertRecord r;
+  r.message = alert.messageText();
+  r.informative = alert.informativeText();
+  for (const auto& button : alert.buttons()) r.buttons.push_back(button->title());
+  r.first_button_enabled = alert.buttons().empty() || alert.buttons().front()->isEnabled();
+  if (alert.accessoryView() && alert.accessoryView()->kind() == ViewKind::ProgressIndicator) {
+    r.has_progress_indicator = true;
+    r.progress_animating = static_cast<const ProgressIndicator&>(*alert.accessoryView()).isAnimating();
+  }
+  r.in_session = in_session;
+  return r;
+}
+
+ModalSession ScriptedToolkit::beginModalSession(Window& window) {
+  session_alert_ = nullptr;
+  if (laid_out_ != nullptr && &laid_out_->window() == &window) {
+    session_alert_ = laid_out_;
+    informative_history.push_back(session_alert_->informativeText());
+  }
+  return ModalSession{&window};
+}
+
+void ScriptedToolkit::runModalSession(ModalSession&) {
+  if (session_alert_ == nullptr) {
+    mismatches.push_back("a modal session ran without a laid-out alert");
+    return;
+  }
+  session_texts.push_back(session_alert_->informativeText());
+  if (alerts.empty() || !alerts.back().in_session || alerts.back().message != session_alert_->messageText()) {
+    alerts.push_back(record(*session_alert_, true));
+  } else {
+    alerts.back() = record(*session_alert_, true);
+  }
+  if (on_session_tick) on_session_tick(*session_alert_);
+}
+
+void ScriptedToolkit::endModalSession(ModalSession&) { session_alert_ = nullptr; }
+
+void ScriptedToolkit::alertLayout(Alert& alert) { laid_out_ = &alert; }
+
+std::optional<std::vector<std::filesystem::path>> ScriptedToolkit::runOpenPanel(const OpenPanelOptions& options) {
+  panels.push_back(options);
+  if (script_.empty() || script_.front().kind != ScriptStep::Kind::PanelAnswer) {
+    endScript("an open panel \"" + options.message + "\" found no answer in the script");
+    return std::nullopt;
+  }
+  auto answer = std::move(script_.front().paths);
+  script_.pop_front();
+  return answer;
+}
+
+void ScriptedToolkit::activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) {
+  file_viewer_requests.push_back(paths);
+}
+
+void ScriptedToolkit::viewCreated(View& view) { views_.push_back(&view); }
+
+void ScriptedToolkit::viewDestroyed(View& view) { std::erase(views_, &view); }
+
+bool ScriptedToolkit::knowsSymbol(std::string_view name) const {
+  return symbolName(name) && !unknown_symbols.contains(name);
+}
+
+bool ScriptedToolkit::webViewLoad(WebView&, const std::string&, const std::string&) { return !fail_web_load; }
+
+void ScriptedToolkit::windowCreated(Window& window) {
+  if (main_window_ == nullptr && window.kind() == WindowKind::Document) main_window_ = &window;
+  frames_.emplace_back(&window, Rect{0, 0, window.contentSize().width, window.contentSize().height});
+}
+
+void ScriptedToolkit::windowDestroyed(Window& window) {
+  if (main_window_ == &window) main_window_ = nullptr;
+  std::erase_if(frames_, [&](const auto& entry) { return entry.first == &window; });
+}
+
+void ScriptedToolkit::windowChanged(Window& window) {
+  for (auto& [w, frame] : frames_) {
+    if (w != &window) continue;
+    // A new content size keeps the window's top-left corner in place.
+    const double top = frame.y + frame.height;
+    frame.width = window.contentSize().width;
+    frame.height = window.contentSize().height;
+    frame.y = top - frame.height;
+  }
+}
+
+Rect ScriptedToolkit::windowFrame(const Window& window) const {
+  for (const auto& [w, frame] : frames_) {
+    if (w == &window) return frame;
+  }
+  return {};
+}
+
+void ScriptedToolkit::windowSetFrame(Window& window, Rect frame) {
+  for (auto& [w, f] : frames_) {
+    if (w == &window) f = frame;
+  }
+}
+
+std::optional<Rect> ScriptedToolkit::windowScreenVisibleFrame(const Window&) const { return screen_visible; }
+
+void ScriptedToolkit::windowCenter(Window& window) {
+  if (!screen_visible) return;
+  for (auto& [w, f] : frames_) {
+    if (w != &window) continue;
+    f.x = screen_visible->x + (screen_visible->width - f.width) / 2;
+    f.y = screen_visible->y + (screen_visible->height - f.height) / 2;
+  }
+}
+
+void ScriptedToolkit::windowFocus(Window&, View& view) { focus_log.push_back(kindName(view.kind())); }
+
+void ScriptedToolkit::alertDestroyed(Alert& alert) {
+  if (session_alert_ == &alert) session_alert_ = nullptr;
+  if (laid_out_ == &alert) laid_out_ = nullptr;
+}
+
+void ScriptedToolkit::alertChanged(Alert& alert) {
+  if (session_alert_ == &alert) informative_history.push_back(alert.informativeText());
+}
+
+int ScriptedToolkit::alertRunModal(Alert& alert) {
+  alerts.push_back(record(alert, false));
+  if (script_.empty() || script_.front().kind != ScriptStep::Kind::AlertAnswer) {
+    endScript("the alert \"" + alert.messageText() + "\" found no answer in the script");
+    return ALERT_FIRST_BUTTON;
+  }
+  ScriptStep step = std::move(script_.front());
+  script_.pop_front();
+  if (step.text.empty()) return step.code;
+  for (std::size_t i = 0; i < alert.buttons().size(); ++i) {
+    if (alert.buttons()[i]->title() == step.text) return ALERT_FIRST_BUTTON + static_cast<int>(i);
+  }
+  mismatches.push_back("the alert \"" + alert.messageText() + "\" has no button \"" + step.text + "\"");
+  return ALERT_FIRST_BUTTON;
+}
+
+}  // namespace kadrel::desk
