@@ -30,7 +30,7 @@ if [ ! -f "$folder/footage-1.mp4" ]; then
 fi
 # Footage 2: 25 fps, 9 s, no audio.
 if [ ! -f "$folder/footage-2.mp4" ]; then
-  "${ff[@]}" -f lavfi -i "cellauto=size=960x540:rate=25,trim=duration=9" \
+  "${ff[@]}" -f lavfi -i "gradients=size=960x540:rate=25:duration=9:speed=0.02" \
     -an "${x264[@]}" "$folder/footage-2.mp4"
 fi
 # Footage 3: portrait phone-style 7 s with sound.
