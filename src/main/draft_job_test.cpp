@@ -131,13 +131,13 @@ TEST(CaptureRenderedFile, RefusesWhatIsNotANewRenderedFile) {
   }
 }
 
-// A run folder, two small clips and a reference, all measured by hand.
+// A fresh run folder per test; the reference and two small clips, measured by
+// hand, are made once for all tests.
 class PlatformJob : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = *canonical_path(temp.path());
-    run_folder = folder / "Kadrel-1";
-    std::filesystem::create_directory(run_folder);
+  static void SetUpTestSuite() {
+    media = new TempDir();
+    const auto folder = *canonical_path(media->path());
     make_video(folder / "reference.mp4", {"red", "blue"}, 1.0, 160, 90, false);
     make_video(folder / "b.mov", {"white"}, 2.0, 160, 90, false);
     // A clip with a sound track, so the draft mixes real and generated audio.
@@ -148,6 +148,12 @@ class PlatformJob : public ::testing::Test {
     reference = {folder / "reference.mp4", {0.0, 1.0, 2.0}, 2.0, false};
     footage = {{folder / "a.mp4", {0.0, 1.5, 3.0}, 3.0, true}, {folder / "b.mov", {0.0, 2.0}, 2.0, false}};
     pool = allocate_shots(footage, 2);
+  }
+  static void TearDownTestSuite() { delete media; }
+
+  void SetUp() override {
+    run_folder = *canonical_path(temp.path()) / "Kadrel-1";
+    std::filesystem::create_directory(run_folder);
     plan = {{"X", platform_member()}, {"_guide", "g"}};
   }
 
@@ -155,12 +161,13 @@ class PlatformJob : public ::testing::Test {
     return DraftJobContext{sink, run_folder, plan, reference, pool, guide, footage, tools};
   }
 
+  static inline TempDir* media = nullptr;
+  static inline MediaInfo reference;
+  static inline std::vector<MediaInfo> footage;
+  static inline std::vector<Shot> pool;
+
   TempDir temp;
-  std::filesystem::path folder;
   std::filesystem::path run_folder;
-  MediaInfo reference;
-  std::vector<MediaInfo> footage;
-  std::vector<Shot> pool;
   nlohmann::json plan;
   std::string guide = "- Import [import](https://a)\n  [Illustrated step](../Guide/import.png)\n";
   RecordingSink sink;
