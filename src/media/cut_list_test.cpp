@@ -21,7 +21,7 @@ TEST(CutListTest, FormatsRowsWithFixedDecimals) {
     const char* expected;
   };
   const Row rows[] = {
-      // The Part 2.5 example: frames 0, 76 and 151 with 76, 75 and 68 frames, all from clip 1.
+      // A three-shot draft: frames 0, 76 and 151 with 76, 75 and 68 frames, all from clip 1.
       {{0.0, 1, 9.036, 76 / 30.0}, "0.000000\t1\t9.036\t2.533333\n"},
       {{76 / 30.0, 1, 1.036, 75 / 30.0}, "2.533333\t1\t1.036\t2.500000\n"},
       {{151 / 30.0, 1, 5.218, 68 / 30.0}, "5.033333\t1\t5.218\t2.266667\n"},

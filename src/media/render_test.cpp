@@ -41,7 +41,7 @@ TEST(RenderTest, TimelineSpansTable) {
     std::vector<FrameSpan> spans;
   };
   const std::vector<Row> rows = {
-      {"the Part 2.5 example: 76, 75 and 68 frames",
+      {"a three-shot draft: 76, 75 and 68 frames",
        {{0, 9.036, 2.52}, {0, 1.036, 2.52}, {0, 5.218, 2.26}},
        {{0, 76}, {76, 151}, {151, 219}}},
       {"empty plan", {}, {}},
