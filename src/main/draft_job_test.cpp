@@ -141,10 +141,7 @@ class PlatformJob : public ::testing::Test {
     make_video(folder / "reference.mp4", {"red", "blue"}, 1.0, 160, 90, false);
     make_video(folder / "b.mov", {"white"}, 2.0, 160, 90, false);
     // A clip with a sound track, so the draft mixes real and generated audio.
-    testing::ffmpeg_generate({"-f", "lavfi", "-i", "color=c=green:s=160x90:r=30:d=3", "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=48000:duration=3", "-c:v", "libx264", "-preset",
-                              "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                              (folder / "a.mp4").string()});
+    make_video(folder / "a.mp4", {"green", "yellow"}, 1.5);
     reference = {folder / "reference.mp4", {0.0, 1.0, 2.0}, 2.0, false};
     footage = {{folder / "a.mp4", {0.0, 1.5, 3.0}, 3.0, true}, {folder / "b.mov", {0.0, 2.0}, 2.0, false}};
     pool = allocate_shots(footage, 2);
