@@ -78,6 +78,19 @@ mover() {
   G+="color=c=$3:s=$1x$2:r=30:d=$DUR[$m];[$cur][$m]overlay=x='$4':y='$5'$(en "${6:-}")[$nxt];"
   cur=$nxt
 }
+# sprite_begin w h colour : start drawing on a separate canvas (its own 0,0)
+sprite_begin() {
+  SPRITE_MAIN=$cur
+  local s=s$((++N))
+  G+="color=c=$3:s=$1x$2:r=30:d=$DUR,format=yuv420p[$s];"
+  cur=$s
+}
+# sprite_end xexpr yexpr [enable] : place that canvas on the slide, moving with t
+sprite_end() {
+  local nxt=v$((++N))
+  G+="[$SPRITE_MAIN][$cur]overlay=x='$1':y='$2'$(en "${3:-}")[$nxt];"
+  cur=$nxt
+}
 # ease a b : smooth progress 0..1 between times a and b
 ease() { printf '(0.5-0.5*cos(PI*clip((t-%s)/(%s-%s),0,1)))' "$1" "$2" "$1"; }
 # between a b : enable expression for a <= t < b
@@ -270,7 +283,7 @@ dashes_v() { local y; for ((y = $2; y < $3; y += 10)); do box "$1" $y 2 6 "$4"; 
 # dashes_h x1 x2 y colour
 dashes_h() { local x; for ((x = $1; x < $2; x += 10)); do box $x "$3" 6 2 "$4"; done; }
 # check x y : a filled indigo check box
-check() { box "$1" "$2" 18 18 $BRAND; ctext $(($1 + 9)) $(($2 + 1)) 14 $WHITE "$BOLD" "✓"; }
+check() { box "$1" "$2" 18 18 $BRAND; ctext $(($1 + 9)) $(($2 + 3)) 13 $WHITE "$BOLD" "✓"; }
 # uncheck x y
 uncheck() { outline "$1" "$2" 18 18 $LINE2 2; }
 
@@ -363,34 +376,35 @@ d_trim() {
   p=$(ease 1.6 2.8)
   timeline 40 150 880 300
   track 41 236 878 100
+  track 41 344 878 50
   # clip A is selected; its right edge is dragged left and the rest follows
   clipb 80 244 380 84 $BRAND "shot-01"
-  filmstrip 80 272 380 30 $BRAND
+  filmstrip 80 270 380 30 $BRAND
   text 89 308 11 $WHITE@0.85 "$MONO" "9.5s" "lt(t,2.8)"
   text 89 308 11 $WHITE@0.85 "$MONO" "6.8s" "gte(t,2.8)"
   outline 80 244 380 84 $WHITE 2
   box 80 244 8 84 $WHITE
   box 83 278 2 16 $INK2
-  # the ghost of the removed tail stays visible under the moving clips
-  mover 260 84 $BRAND_2 "$a_end-$d*$p" 244
-  mtext "$a_end-$d*$p+9" 252 12 $WHITE "$BOLD" "shot-02"
-  mover 172 84 $BRAND_3 "720-$d*$p" 244
-  mtext "720-$d*$p+9" 252 12 $WHITE "$BOLD" "shot-03"
+  wave 88 369 368 40 1 1 $BRAND_3
+  # everything right of the new edge: the following clips, sliding left
+  sprite_begin 460 158 $TRACK
+  box 0 100 460 8 $CARD
+  clipb 2 8 258 84 $BRAND_2 "shot-02" "6.5s"
+  filmstrip 2 34 258 30 $BRAND_2
+  clipb 262 8 170 84 $BRAND_3 "shot-03" "4.3s"
+  filmstrip 262 34 170 30 $BRAND_3
+  wave 6 133 250 40 4 0.9 $BRAND_4
+  wave 266 133 162 40 7 0.8 $BRAND_4
+  sprite_end "$a_end-$d*$p" 236
   # the right handle of clip A
   mover 8 84 $WHITE "$a_end-8-$d*$p" 244
   mover 2 16 $INK2 "$a_end-5-$d*$p" 278
-  mtext "$a_end-16-$d*$p" 338 22 $INK "$BOLD" "↔" "lt(t,3)"
-  mtext "$a_end-70-$d*$p" 366 12 $BRAND "$BOLD" "right edge" "lt(t,1.6)"
-  mtext "$a_end-60-$d*$p" 366 12 $BRAND "$BOLD" "−2.7 s" "gte(t,2.8)*lt(t,3)"
-  # the audio lane under the picture, for the listening check
-  track 41 344 878 50
-  wave 84 369 370 40 1 1 $BRAND_3
-  mover 440 50 $TRACK "$a_end-$d*$p" 344
-  mover 258 42 $BRAND_5 "$a_end+2-$d*$p" 348
-  mover 170 42 $BRAND_6 "722-$d*$p" 348
+  mtext "$a_end-16-$d*$p" 204 22 $INK "$BOLD" "↔" "lt(t,3)"
+  mtext "$a_end-112-$d*$p" 209 13 $BRAND "$BOLD" "right edge" "lt(t,1.6)"
+  mtext "$a_end-74-$d*$p" 209 13 $BRAND "$BOLD" "−2.7s" "gte(t,2.7)*lt(t,3)"
   # playhead: parked, then played across the join
   mplayhead "200+330*$(ease 3.05 4.4)" 180 440
-  text 640 410 13 $BRAND "$BOLD" "▶  playing across the cut" "gte(t,3)"
+  text 600 410 13 $BRAND "$BOLD" "▶  listening across the cut" "gte(t,3)"
 }
 
 d_split() {
@@ -420,7 +434,8 @@ d_split() {
   outline 432 294 388 84 $WHITE 2 "gte(t,3)"
   box 812 294 8 84 $WHITE "gte(t,3)"
   box 432 294 8 84 $WHITE "gte(t,3)"
-  ctext 430 392 12 $BRAND "$BOLD" "pieces meet at the cut — no gap" "gte(t,3)"
+  box 452 394 2 12 $BRAND "gte(t,3)"
+  text 462 394 12 $BRAND "$BOLD" "both pieces in place — no gap" "gte(t,3)"
   mplayhead "150+280*$p" 256 430
 }
 
@@ -483,8 +498,11 @@ d_transition() {
   track 41 326 878 92
   clipb 100 334 360 76 $BRAND "shot-03"
   filmstrip 100 358 360 28 $BRAND
-  mover 300 76 $BRAND_2 "560-100*$p" 334
-  mtext "569-100*$p" 342 12 $WHITE "$BOLD" "shot-04"
+  sprite_begin 300 76 $BRAND_2
+  box 0 0 2 76 $WHITE@0.55
+  text 46 8 12 $WHITE "$BOLD" "shot-04"
+  filmstrip 0 24 300 28 $BRAND_2
+  sprite_end "560-100*$p" 334
   # the effect dragged from the panel onto the join
   mover 100 50 $BRAND_4 "572+(410-572)*$q" "192+(347-192)*$q" "$(between 1.5 2.7)"
   mover 100 4 $BRAND "572+(410-572)*$q" "192+(347-192)*$q" "$(between 1.5 2.7)"
@@ -528,8 +546,8 @@ d_frame() {
   scene 611 216 292 163 757
   text 609 404 15 $INK "$BOLD" "16:9"
   text 609 424 12 $MUTED "$FONT" "horizontal"
-  box 376 194 40 18 $BRAND
-  ctext 396 196 11 $WHITE "$BOLD" "DRAFT"
+  box 356 190 58 20 $BRAND
+  ctext 385 194 11 $WHITE "$BOLD" "DRAFT"
 }
 
 d_crop() {
@@ -545,33 +563,33 @@ d_crop() {
   # crop view: the shot (with padding bands) and the crop box
   card 40 212 560 238
   box 41 213 558 236 $INK2
-  local px=110 py=220 pw=420 ph=222 bw=125
-  # the shot is built on its own canvas, then dimmed outside the crop box
-  local main=$cur
-  G+="color=c=$BRAND_6:s=${pw}x${ph}:r=30:d=$DUR,format=yuv420p[s0];"
-  cur=s0
+  local px=110 py=220 pw=420 ph=222 ih=170 bw=96 x0=60 x1=270 bx
+  bx="$x0+($x1-$x0)*$p"
+  # the shot, with black padding bands, is drawn on its own canvas; outside
+  # the crop box it is dimmed by a sliding mask with a clear window
+  sprite_begin $pw $ph $BRAND_6
   box 0 0 $pw 26 0x000000
   box 0 $((ph - 26)) $pw 26 0x000000
-  scene 0 26 $pw $((ph - 52)) 318
-  sx=$cur
-  local x0=60 x1=255
+  scene 0 26 $pw $ih 318
+  local shot=$cur c
   G+="color=c=black@0.55:s=$((pw * 3))x${ph}:r=30:d=$DUR,format=yuva420p,"
-  G+="drawbox=x=$pw:y=0:w=$bw:h=$ph:color=black@0:t=fill:replace=1[mask];"
-  G+="color=c=black@0:s=${bw}x${ph}:r=30:d=$DUR,format=yuva420p,"
-  G+="drawbox=x=0:y=0:w=$bw:h=$ph:color=white:t=3:replace=1,"
-  G+="drawbox=x=$((bw / 3)):y=0:w=1:h=$ph:color=white@0.6:t=fill:replace=1,"
-  G+="drawbox=x=$((bw * 2 / 3)):y=0:w=1:h=$ph:color=white@0.6:t=fill:replace=1,"
-  G+="drawbox=x=0:y=$((ph / 3)):w=$bw:h=1:color=white@0.6:t=fill:replace=1,"
-  G+="drawbox=x=0:y=$((ph * 2 / 3)):w=$bw:h=1:color=white@0.6:t=fill:replace=1,"
-  G+="drawbox=x=0:y=0:w=22:h=6:color=white:t=fill:replace=1,drawbox=x=0:y=0:w=6:h=22:color=white:t=fill:replace=1,"
-  G+="drawbox=x=$((bw - 22)):y=0:w=22:h=6:color=white:t=fill:replace=1,drawbox=x=$((bw - 6)):y=0:w=6:h=22:color=white:t=fill:replace=1,"
-  G+="drawbox=x=0:y=$((ph - 6)):w=22:h=6:color=white:t=fill:replace=1,drawbox=x=0:y=$((ph - 22)):w=6:h=22:color=white:t=fill:replace=1,"
-  G+="drawbox=x=$((bw - 22)):y=$((ph - 6)):w=22:h=6:color=white:t=fill:replace=1,drawbox=x=$((bw - 6)):y=$((ph - 22)):w=6:h=22:color=white:t=fill:replace=1[cbox];"
-  G+="[$sx][mask]overlay=x='-$pw+$x0+($x1-$x0)*$p':y=0[s1];"
-  G+="[s1][cbox]overlay=x='$x0+($x1-$x0)*$p':y=0[shot];"
-  local nxt=v$((++N))
-  G+="[$main][shot]overlay=x=$px:y=$py[$nxt];"
-  cur=$nxt
+  G+="drawbox=x=$pw:y=26:w=$bw:h=$ih:color=black@0:t=fill:replace=1[mask];"
+  c="color=$INK:t=fill:replace=1"
+  G+="color=c=black@0:s=${bw}x${ih}:r=30:d=$DUR,format=yuva420p,"
+  G+="drawbox=x=0:y=0:w=$bw:h=$ih:color=$BRAND:t=3:replace=1,"
+  G+="drawbox=x=$((bw / 3)):y=0:w=1:h=$ih:color=white@0.6:t=fill:replace=1,"
+  G+="drawbox=x=$((bw * 2 / 3)):y=0:w=1:h=$ih:color=white@0.6:t=fill:replace=1,"
+  G+="drawbox=x=0:y=$((ih / 3)):w=$bw:h=1:color=white@0.6:t=fill:replace=1,"
+  G+="drawbox=x=0:y=$((ih * 2 / 3)):w=$bw:h=1:color=white@0.6:t=fill:replace=1,"
+  G+="drawbox=x=0:y=0:w=18:h=5:$c,drawbox=x=0:y=0:w=5:h=18:$c,"
+  G+="drawbox=x=$((bw - 18)):y=0:w=18:h=5:$c,drawbox=x=$((bw - 5)):y=0:w=5:h=18:$c,"
+  G+="drawbox=x=0:y=$((ih - 5)):w=18:h=5:$c,drawbox=x=0:y=$((ih - 18)):w=5:h=18:$c,"
+  G+="drawbox=x=$((bw - 18)):y=$((ih - 5)):w=18:h=5:$c,drawbox=x=$((bw - 5)):y=$((ih - 18)):w=5:h=18:$c[cbox];"
+  G+="[$shot][mask]overlay=x='-$pw+$bx':y=0[shot1];"
+  G+="[shot1][cbox]overlay=x='$bx':y=26[shot2];"
+  cur=shot2
+  sprite_end $px $py
+  text 124 226 11 $WHITE@0.8 "$BOLD" "PADDING" "lt(t,3)"
   # the crop panel
   card 616 212 304 238
   text 632 224 14 $INK "$BOLD" "Crop"
@@ -585,14 +603,14 @@ d_crop() {
   for i in 0 1 2; do
     x=$((632 + i * 92))
     scene $x 316 84 48 $((x + 40))
-    box $((x + 62)) 320 18 18 $BRAND "gte(t,$((3 + i / 2)).$((i * 5 % 10 + 2)))"
-    ctext $((x + 71)) 321 13 $WHITE "$BOLD" "✓" "gte(t,$((3 + i / 2)).$((i * 5 % 10 + 2)))"
+    box $((x + 62)) 320 18 18 $BRAND "gte(t,3.$((1 + i * 3)))"
+    ctext $((x + 71)) 323 13 $WHITE "$BOLD" "✓" "gte(t,3.$((1 + i * 3)))"
   done
   text 632 376 12 $INK2 "$FONT" "Keep padding"
-  box 860 374 40 20 $LINE2 "lt(t,3.6)"
-  box 862 376 16 16 $WHITE "lt(t,3.6)"
-  box 860 374 40 20 $BRAND "gte(t,3.6)"
-  box 882 376 16 16 $WHITE "gte(t,3.6)"
+  box 860 374 40 20 $LINE2 "lt(t,3.4)"
+  box 862 376 16 16 $WHITE "lt(t,3.4)"
+  box 860 374 40 20 $BRAND "gte(t,3.4)"
+  box 882 376 16 16 $WHITE "gte(t,3.4)"
   button 632 404 130 34 "Reset"
   button 774 404 130 34 "Confirm" filled "gte(t,3)"
   button 774 404 130 34 "Confirm" "" "lt(t,3)"
@@ -839,7 +857,7 @@ d_export() {
   # the Export button at the top right of the window
   card 40 150 560 44
   box 41 151 558 42 $SOFT
-  text 56 163 13 $MUTED "$FONT" "Kadrel draft · tiktok"
+  text 56 163 13 $MUTED "$FONT" "Untitled project · 00:18"
   button 498 156 90 32 "Export" filled
   ctext 543 194 14 $INK "$BOLD" "▲"
   # the export dialog
@@ -849,7 +867,7 @@ d_export() {
   rtext 584 216 16 $MUTED "$FONT" "×"
   box 41 242 558 1 $LINE
   local labels=("Name" "Export to" "Resolution" "Format" "Codec" "Frame rate")
-  local values=("draft-tiktok-final" "Movies/Kadrel" "1080 × 1920  (as draft)" "MP4" "H.264" "30fps")
+  local values=("draft-final" "Movies/Exports" "1080 × 1920  (as draft)" "MP4" "H.264" "30fps")
   local i y
   for i in "${!labels[@]}"; do
     y=$((250 + i * 32))
@@ -866,7 +884,7 @@ d_export() {
   scene 632 206 272 153 770
   box 746 260 44 44 0x000000@0.45
   ctext 769 266 26 $WHITE "$FONT" "▶"
-  text 632 372 14 $INK "$BOLD" "draft-tiktok-final.mp4"
+  text 632 372 14 $INK "$BOLD" "draft-final.mp4"
   text 632 396 12 $MUTED "$MONO" "1080×1920 · H.264 · 30 fps"
   text 632 420 13 $BRAND "$BOLD" "✓  plays locally"
 }
