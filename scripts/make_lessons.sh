@@ -387,8 +387,8 @@ d_trim() {
   box 83 278 2 16 $INK2
   wave 88 369 368 40 1 1 $BRAND_3
   # everything right of the new edge: the following clips, sliding left
-  sprite_begin 460 158 $TRACK
-  box 0 100 460 8 $CARD
+  sprite_begin 459 158 $TRACK
+  box 0 100 459 8 $CARD
   clipb 2 8 258 84 $BRAND_2 "shot-02" "6.5s"
   filmstrip 2 34 258 30 $BRAND_2
   clipb 262 8 170 84 $BRAND_3 "shot-03" "4.3s"
