@@ -1,5 +1,5 @@
 // Makes a small run folder for the review page's browser tests: a tiny draft per
-// platform, cut lists, a few lesson pictures and clips, and Review.html from write_review.
+// platform, cut lists, three of the program's lessons, and Review.html from write_review.
 //
 //   review_fixture RUN_FOLDER BRIEF [--no-steps]
 //
@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "common/number_text.h"
 #include "media/cut_list.h"
+#include "rank/guide_media.h"
 #include "review/review_data.h"
 #include "test_support.h"
 
@@ -54,11 +55,6 @@ bool make_video(const fs::path& out, const std::string& size, double seconds, st
   return run_ffmpeg({"-f", "lavfi", "-i",
                      std::string(look) + "=size=" + size + ":rate=30:duration=" + kadrel::ffmpeg_number(seconds),
                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-                     out.string()});
-}
-
-bool make_picture(const fs::path& out, std::string_view colour) {
-  return run_ffmpeg({"-f", "lavfi", "-i", "color=c=" + std::string(colour) + ":size=320x180", "-frames:v", "1",
                      out.string()});
 }
 
@@ -148,10 +144,12 @@ int main(int argc, char** argv) {
   if (auto written = kadrel::write_file(youtube / kadrel::OVERLAY_FILE, "1\n00:00:00,000 --> 00:00:02,000\nHi\n");
       !written)
     return fail(written.error());
-  if (!make_picture(run_folder / "Guide" / "import.jpg", "0x4f46e5") ||
-      !make_picture(run_folder / "Guide" / "sequence.jpg", "0x0e7490") ||
-      !make_video(run_folder / "Guide" / "trim.mp4", "320x180", 1.5, "testsrc"))
-    return fail("ffmpeg could not make the lesson media");
+  for (std::string_view id : {"import", "sequence", "trim"}) {
+    const kadrel::LessonMedia* lesson = kadrel::lesson_for(id);
+    if (lesson == nullptr) return fail("no lesson for " + std::string(id));
+    if (auto written = kadrel::write_file(run_folder / "Guide" / lesson->file_name, lesson->bytes); !written)
+      return fail(written.error());
+  }
 
   kadrel::MediaInfo reference;
   reference.path = run_folder / "reference.mp4";
