@@ -10,10 +10,16 @@ import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const FIXTURE = process.env.KADREL_REVIEW_FIXTURE;
+// The kadrel program for the real draft run; that part is skipped when it is not built.
+const PROGRAM = process.env.KADREL_PROGRAM && fs.existsSync(process.env.KADREL_PROGRAM)
+  ? process.env.KADREL_PROGRAM : undefined;
+const FFMPEG = '/usr/bin/ffmpeg';
 const ARTEFACTS = process.env.KADREL_BROWSER_ARTEFACTS;
 const CHROMIUM = '/usr/bin/chromium';
 const BRIEF = 'Morning coffee routine · กาแฟยามเช้าแบบง่าย ๆ';
 const HOSTILE_BRIEF = '</script><script>window.pwned=1</script>';
+const REAL_BRIEF = 'Morning coffee routine · กาแฟยามเช้า — add captions and trim the intro';
+const PLATFORM_NAMES = ['Instagram', 'TikTok', 'Facebook', 'YouTube', 'X'];
 const WIDE = { width: 1440, height: 900 };
 const PHONE = { width: 390, height: 844 };
 // The page's timers run on a paused clock in the copy test, moved on by hand.
@@ -24,6 +30,26 @@ let scratch;
 let context;
 let mainRun;
 let hostileRun;
+let realRun;
+
+/** A draft run of the program itself on two small generated inputs; returns the run folder. */
+function makeRealRun() {
+  const inputs = fs.mkdtempSync(path.join(scratch, 'inputs-'));
+  const ffmpeg = (...args) => execFileSync(FFMPEG, ['-nostdin', '-v', 'error', '-y', ...args]);
+  const reference = path.join(inputs, 'reference.mp4');
+  const footage = path.join(inputs, 'footage.mp4');
+  ffmpeg('-f', 'lavfi', '-i', 'testsrc2=size=320x180:rate=30:duration=3', '-f', 'lavfi', '-i',
+    'color=c=0x4f46e5:size=320x180:rate=30:duration=3', '-filter_complex', '[0:v][1:v]concat=n=2:v=1:a=0[v]',
+    '-map', '[v]', '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', reference);
+  ffmpeg('-f', 'lavfi', '-i', 'testsrc=size=320x180:rate=30:duration=8', '-f', 'lavfi', '-i',
+    'sine=frequency=440:sample_rate=48000:duration=8', '-c:v', 'libx264', '-preset', 'ultrafast',
+    '-pix_fmt', 'yuv420p', '-c:a', 'aac', footage);
+  const output = path.join(scratch, 'output');
+  fs.mkdirSync(output);
+  const printed = execFileSync(PROGRAM, ['--preview', REAL_BRIEF, output, reference, footage],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  return fs.realpathSync(printed.toString().trim());
+}
 
 /** Makes a run folder with review_fixture and returns its canonical path. */
 function makeRun(name, brief, ...options) {
@@ -38,6 +64,7 @@ before(async () => {
   mainRun = makeRun('Kadrel-1', BRIEF);
   hostileRun = makeRun('Kadrel-2', HOSTILE_BRIEF, '--no-steps');
   fs.rmSync(path.join(hostileRun, 'TikTok', 'TikTok.mp4'));
+  if (PROGRAM) realRun = makeRealRun();
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--allow-file-access-from-files'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -94,7 +121,8 @@ const videoSource = (page) => page.locator('#preview').evaluate((video) => video
 
 async function screenshot(page, name) {
   if (!ARTEFACTS) return;
-  await page.screenshot({ path: path.join(ARTEFACTS, name), fullPage: true });
+  await page.mouse.move(0, 0);
+  await page.screenshot({ path: path.join(ARTEFACTS, name), fullPage: true, animations: 'disabled' });
 }
 
 describe('review page', () => {
@@ -431,5 +459,46 @@ describe('review page', () => {
     for (const file of ['Review.html', 'YouTube/Captioned.mp4', 'Guide/import.jpg']) {
       assert.ok(requests.some((address) => address.endsWith('/' + file)), `${file} was requested`);
     }
+  });
+});
+
+describe('review page of a real draft run', { skip: !PROGRAM && 'KADREL_PROGRAM names no built kadrel program' }, () => {
+  test('every draft plays and every lesson shows, all from the run folder', async () => {
+    const { page, close } = await openReview(realRun);
+    assert.equal(await text(page, '#title'), REAL_BRIEF);
+    for (const name of PLATFORM_NAMES) {
+      await page.getByRole('button', { name, exact: true }).click();
+      await metadataLoaded(page);
+      assert.equal(await page.locator('#problem').isVisible(), false, `${name} plays`);
+      assert.equal(await videoSource(page), `${name}/${name}.mp4`);
+      assert.equal(await page.locator('#versions').isVisible(), false, `${name} has only the clean version`);
+      const rows = fs.readFileSync(path.join(realRun, name, 'cuts.tsv'), 'utf8').trim().split('\n').length - 1;
+      assert.equal(await page.locator('#timeline button').count(), rows, `${name} timeline`);
+      assert.equal(await text(page, '#count'), rows === 1 ? '1 clip' : `${rows} clips`);
+      assert.equal(await page.locator('#overlay').isVisible(), false);
+    }
+    await screenshot(page, 'review-real-wide.png');
+
+    await page.getByRole('button', { name: 'CapCut guide' }).click();
+    const steps = JSON.parse(fs.readFileSync(path.join(realRun, 'Guide.json'), 'utf8'));
+    assert.equal(await page.locator('#step option').count(), steps.length);
+    for (let i = 0; i < steps.length; i++) {
+      await page.locator('#step').selectOption(String(i));
+      const what = `lesson ${steps[i].id}`;
+      if (steps[i].media.endsWith('.jpg')) {
+        await page.waitForFunction(() => document.querySelector('#lesson img')?.complete);
+        assert.ok(await page.locator('#lesson img').evaluate((img) => img.naturalWidth) > 0, what);
+      } else {
+        await page.waitForFunction(() => document.querySelector('#lesson video')?.readyState >= 1);
+      }
+      assert.equal(await page.locator('#source').isVisible(), true, `${what} links its CapCut article`);
+      assert.equal(await text(page, '#instruction'), steps[i].instruction);
+    }
+    await close();
+
+    const phone = await openReview(realRun, { viewport: PHONE });
+    await metadataLoaded(phone.page);
+    await screenshot(phone.page, 'review-real-phone.png');
+    await phone.close();
   });
 });
