@@ -1,7 +1,9 @@
 // Makes a small run folder for the review page's browser tests: a tiny draft per
 // platform, cut lists, three of the program's lessons, and Review.html from write_review.
 //
-//   review_fixture RUN_FOLDER BRIEF [--no-steps]
+//   review_fixture RUN_FOLDER BRIEF [--bare]
+//
+// --bare leaves out the guide steps and gives the reference no cuts.
 //
 // Prints the run folder on success; a message on standard error and exit code 1 otherwise.
 #include <cstdio>
@@ -115,10 +117,10 @@ json guide_steps() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return fail("usage: review_fixture RUN_FOLDER BRIEF [--no-steps]");
+  if (argc < 3) return fail("usage: review_fixture RUN_FOLDER BRIEF [--bare]");
   const fs::path run_folder = argv[1];
   const std::string brief = argv[2];
-  const bool with_steps = !(argc > 3 && std::string_view(argv[3]) == "--no-steps");
+  const bool bare = argc > 3 && std::string_view(argv[3]) == "--bare";
 
   std::error_code error;
   fs::create_directories(run_folder / "Guide", error);
@@ -153,9 +155,9 @@ int main(int argc, char** argv) {
 
   kadrel::MediaInfo reference;
   reference.path = run_folder / "reference.mp4";
-  reference.boundaries = {0.0, 2.5, 5.0, 9.5};
+  reference.boundaries = bare ? std::vector<double>{0.0, 9.5} : std::vector<double>{0.0, 2.5, 5.0, 9.5};
   reference.duration = 9.5;
-  const json steps = with_steps ? guide_steps() : json::array();
+  const json steps = bare ? json::array() : guide_steps();
   auto page = kadrel::write_review(run_folder, brief, reference, plan_for(brief), steps, false);
   if (!page) return fail(page.error());
   std::printf("%s\n", run_folder.c_str());

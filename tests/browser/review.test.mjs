@@ -62,7 +62,7 @@ before(async () => {
   assert.ok(FIXTURE, 'KADREL_REVIEW_FIXTURE must name the review_fixture program (ctest sets it)');
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kadrel-review-'));
   mainRun = makeRun('Kadrel-1', BRIEF);
-  hostileRun = makeRun('Kadrel-2', HOSTILE_BRIEF, '--no-steps');
+  hostileRun = makeRun('Kadrel-2', HOSTILE_BRIEF, '--bare');
   fs.rmSync(path.join(hostileRun, 'TikTok', 'TikTok.mp4'));
   if (PROGRAM) realRun = makeRealRun();
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -174,6 +174,15 @@ describe('review page', () => {
       `clip ${i}: ${widths[i]} px of ${total}`));
     const timelineHeight = await page.locator('#timeline').evaluate((t) => t.getBoundingClientRect().height);
     assert.equal(timelineHeight, 34);
+    // A clip narrower than 24 px keeps its button but not its number.
+    const narrow = await page.locator('#timeline button').first().evaluate((button) => {
+      button.style.flexGrow = '0.05';
+      return [button.getBoundingClientRect().width, getComputedStyle(button.querySelector('span')).display];
+    });
+    assert.ok(narrow[0] < 24, `${narrow[0]} px`);
+    assert.equal(narrow[1], 'none');
+    assert.equal(await page.locator('#timeline button span').nth(1).evaluate((s) => getComputedStyle(s).display),
+      'inline');
     await close();
   });
 
@@ -338,6 +347,7 @@ describe('review page', () => {
     assert.equal(await page.locator('script').count(), 2);
     assert.equal(await text(page, '#script'),
       'Start with the reveal.\nShow the main moment for ' + HOSTILE_BRIEF + '. Save this for later.');
+    assert.equal(await text(page, '#reference'), 'Reference • 9.50s • 1 shot');
     // No guide steps: no guide tab.
     assert.equal(await page.getByRole('button', { name: 'CapCut guide' }).isVisible(), false);
     // A draft that cannot play says so, until another one loads.
