@@ -121,6 +121,8 @@ std::expected<ToolExit, std::string> start_and_wait(const ToolCommand& command) 
   posix_spawn_file_actions_adddup2(&spawn.actions, input, 0);
   posix_spawn_file_actions_adddup2(&spawn.actions, command.stdout_fd >= 0 ? command.stdout_fd : out_write.get(), 1);
   posix_spawn_file_actions_adddup2(&spawn.actions, err_write.get(), 2);
+  // Descriptors this process inherited without close-on-exec stay out of the child too.
+  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
 
   std::vector<std::string> argv_text;
   argv_text.reserve(command.arguments.size() + 1);
