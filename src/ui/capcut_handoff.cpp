@@ -34,15 +34,20 @@ bool unchanged(const RenderedFile& file) {
 }
 
 // Runs the program with the caller's standard streams and waits for it. The
-// program's own descriptors are all close-on-exec, so the child gets only 0, 1, 2.
+// child gets only 0, 1 and 2, whatever the toolkit or our parent left open.
 bool run_inheriting_streams(const std::filesystem::path& program, std::vector<std::string> arguments) {
   std::string name = program.string();
   std::vector<char*> argv{name.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
-  if (posix_spawn(&pid, name.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
