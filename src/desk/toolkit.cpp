@@ -333,7 +333,9 @@ Window& Alert::window() {
 }
 int Alert::runModal() { return toolkit_.alertRunModal(*this); }
 
-bool Toolkit::isMainThread() const { return ::syscall(SYS_gettid) == ::getpid(); }
+bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+bool Toolkit::isMainThread() const { return desk::isMainThread(); }
 
 std::shared_ptr<View> Toolkit::makeView() {
   auto view = std::make_shared<View>(*this, ViewKind::Container);

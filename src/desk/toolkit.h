@@ -586,6 +586,9 @@ class Toolkit {
   static void windowUserClosed(Window& window);
 };
 
+/// True on the process's main thread (the thread that started the program).
+bool isMainThread();
+
 /// The GTK toolkit; starts GTK. Empty when no display can be opened.
 std::unique_ptr<Toolkit> makeGtkToolkit();
 

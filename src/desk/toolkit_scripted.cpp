@@ -28,7 +28,7 @@ const char* kindName(ViewKind kind) {
 void collectButtons(const View& view, std::string_view title, std::vector<Button*>& out) {
   if (view.kind() == ViewKind::Button) {
     auto& button = static_cast<const Button&>(view);
-    if (button.title() == title) out.push_back(const_cast<Button*>(&button));
+    if (button.title() == title || button.accessibilityLabel() == title) out.push_back(const_cast<Button*>(&button));
   }
   for (const auto& child : view.subviews()) {
     if (!child->isHidden()) collectButtons(*child, title, out);

@@ -18,7 +18,7 @@ namespace kadrel::desk {
 /// One step the scripted user takes, or one answer ready for a panel or alert.
 struct ScriptStep {
   enum class Kind {
-    Press,        ///< click the visible button titled `text` in the main window
+    Press,        ///< click the one visible button titled or labelled `text` in the main window
     PressKey,     ///< type the key equivalent `key` in the main window
     Type,         ///< replace the brief editor's text with `text`, as typing would
     CloseWindow,  ///< the main window's close button
@@ -91,7 +91,7 @@ class ScriptedToolkit : public Toolkit {
   Window* mainWindow() const { return main_window_; }
   /// Every live view, in creation order.
   std::vector<View*> views() const;
-  /// The live buttons titled `title` under the main window's content view.
+  /// The live buttons titled or labelled `title` under the main window's content view.
   std::vector<Button*> buttonsTitled(std::string_view title) const;
   /// A readable tree of the view and its subviews: kind, frame, texts, states.
   static std::string describe(const View& view, int depth = 0);

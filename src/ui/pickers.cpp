@@ -1,0 +1,30 @@
+#include "ui/pickers.h"
+
+namespace kadrel::ui {
+
+namespace {
+
+desk::OpenPanelOptions videoPanel(desk::OpenPanelKind kind, const char* prompt) {
+  return {kind, prompt, VIDEO_FILTER_NAME, {"mp4", "mov", "m4v"}};
+}
+
+std::optional<std::filesystem::path> single(std::optional<std::vector<std::filesystem::path>> chosen) {
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return std::move(chosen->front());
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> chooseReference(desk::Toolkit& toolkit) {
+  return single(toolkit.runOpenPanel(videoPanel(desk::OpenPanelKind::OneFile, REFERENCE_PROMPT)));
+}
+
+std::optional<std::vector<std::filesystem::path>> chooseFootage(desk::Toolkit& toolkit) {
+  return toolkit.runOpenPanel(videoPanel(desk::OpenPanelKind::SeveralFiles, FOOTAGE_PROMPT));
+}
+
+std::optional<std::filesystem::path> chooseOutputFolder(desk::Toolkit& toolkit) {
+  return single(toolkit.runOpenPanel({desk::OpenPanelKind::OneFolder, OUTPUT_PROMPT, {}, {}}));
+}
+
+}  // namespace kadrel::ui

@@ -1,0 +1,72 @@
+#include "viewer/file_url.h"
+
+#include <system_error>
+
+namespace kadrel::viewer {
+
+namespace {
+
+constexpr std::string_view FILE_SCHEME = "file://";
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~' || c == '/';
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> fileURL(const std::filesystem::path& path, bool is_directory) {
+  if (path.empty()) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return std::nullopt;
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string url(FILE_SCHEME);
+  for (unsigned char c : absolute.native()) {
+    if (unreserved(c)) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += HEX[c >> 4];
+      url += HEX[c & 15];
+    }
+  }
+  if (is_directory && !url.ends_with('/')) url += '/';
+  return url;
+}
+
+std::optional<std::filesystem::path> fileSystemPath(std::string_view url) {
+  if (!url.starts_with(FILE_SCHEME)) return std::nullopt;
+  std::string_view rest = url.substr(FILE_SCHEME.size());
+  if (rest.starts_with("localhost/")) rest.remove_prefix(std::string_view("localhost").size());
+  if (!rest.starts_with('/')) return std::nullopt;
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  std::string bytes;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != '%') {
+      bytes += rest[i];
+      continue;
+    }
+    const int high = i + 1 < rest.size() ? hexValue(rest[i + 1]) : -1;
+    const int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return std::filesystem::path(bytes);
+}
+
+std::optional<std::string> resolveURL(std::string_view reference, std::string_view folder_url) {
+  if (!folder_url.starts_with(FILE_SCHEME) || !folder_url.ends_with('/')) return std::nullopt;
+  if (folder_url.find_first_of("?#") != std::string_view::npos) return std::nullopt;
+  return std::string(folder_url) + std::string(reference);
+}
+
+}  // namespace kadrel::viewer

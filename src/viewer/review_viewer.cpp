@@ -1,0 +1,97 @@
+#include "viewer/review_viewer.h"
+
+#include <algorithm>
+
+#include "common/files.h"
+#include "viewer/file_url.h"
+
+namespace kadrel::viewer {
+
+namespace {
+constexpr double SCREEN_MARGIN_WIDTH = 32;
+constexpr double SCREEN_MARGIN_HEIGHT = 64;
+}  // namespace
+
+desk::Size reviewSize(const desk::Rect& visible) {
+  return {std::min(visible.width - SCREEN_MARGIN_WIDTH, REVIEW_MAX_WIDTH),
+          std::min(visible.height - SCREEN_MARGIN_HEIGHT, REVIEW_MAX_HEIGHT)};
+}
+
+std::expected<std::shared_ptr<desk::WebView>, std::string> makeReviewWebView(desk::Toolkit& toolkit,
+                                                                             desk::Rect frame,
+                                                                             const std::string& folder_url,
+                                                                             std::string_view review_page) {
+  const std::optional<std::filesystem::path> folder = fileSystemPath(folder_url);
+  if (!folder) return std::unexpected(INVALID_REVIEW_FOLDER);
+  const std::filesystem::path page = *folder / REVIEW_PAGE_NAME;
+
+  const auto status = status_no_follow(page);
+  if (!status) return std::unexpected(status.error());
+  if (!status->is_regular()) return std::unexpected(REVIEW_CHANGED);
+  const auto canonical = canonical_path(page);
+  if (!canonical) return std::unexpected(canonical.error());
+  if (!same_components(*canonical, page)) return std::unexpected(REVIEW_CHANGED);
+  if (status->size != review_page.size()) return std::unexpected(REVIEW_CHANGED);
+  const auto bytes = read_whole_file(page);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (*bytes != review_page) return std::unexpected(REVIEW_CHANGED);
+
+  const std::optional<std::string> page_url = resolveURL(REVIEW_PAGE_LINK, folder_url);
+  if (!page_url) return std::unexpected(INVALID_REVIEW_LINK);
+
+  auto web_view = toolkit.makeWebView(desk::WebsiteDataStore::NonPersistent);
+  web_view->setFrame(frame);
+  if (!web_view->loadFileURL(*page_url, folder_url)) return std::unexpected(REVIEW_NOT_STARTED);
+  return web_view;
+}
+
+std::expected<void, std::string> showReview(desk::DeskWindow& desk, const std::filesystem::path& run_folder,
+                                            std::string_view review_page) {
+  desk::Toolkit& toolkit = desk.toolkit();
+  desk::Window& window = desk.window();
+  const std::optional<std::string> folder_url = fileURL(run_folder, true);
+  if (!folder_url) return std::unexpected(INVALID_OUTPUT_FOLDER);
+
+  std::shared_ptr<desk::View> editor = window.contentView();
+  if (!editor) return std::unexpected(MISSING_EDITOR_VIEW);
+  const desk::Rect editor_frame = window.frame();
+  const desk::Size editor_size = window.contentSize();
+
+  const std::optional<desk::Rect> visible = window.screenVisibleFrame();
+  if (!visible) return std::unexpected(NO_DISPLAY);
+  const desk::Size size = reviewSize(*visible);
+
+  auto container = toolkit.makeView();
+  container->setFrame({0, 0, size.width, size.height});
+  auto web_view =
+      makeReviewWebView(toolkit, {0, 0, size.width, size.height - REVIEW_BAR_HEIGHT}, *folder_url, review_page);
+  if (!web_view) return std::unexpected(web_view.error());
+
+  desk::KadrelDeskDelegate& delegate = desk.delegate();
+  container->addSubview(*web_view);
+  const std::size_t table_length = delegate.actionCount();
+  auto back = desk::addActionButton(delegate, *container, desk::DeskAction::Review, BACK_TITLE, "chevron.left",
+                                    {13, size.height - 40, 164, 32});
+  back->setKeyEquivalent(desk::KEY_ESCAPE);
+  back->setKeyEquivalentModifierMask(desk::NoModifier);
+  auto finder = desk::addActionButton(delegate, *container, desk::DeskAction::ShowInFinder, FINDER_TITLE, "folder",
+                                      {size.width - 177, size.height - 40, 164, 32});
+
+  window.setContentView(container);
+  window.setContentSize(size);
+  window.center();
+  window.makeFirstResponder(*web_view);
+
+  while (desk.nextAction() == desk::DeskAction::ShowInFinder) {
+    toolkit.activateFileViewerSelecting({run_folder});
+  }
+
+  delegate.truncateActions(table_length);
+  window.setContentView(editor);
+  window.setContentSize(editor_size);
+  window.setFrame(editor_frame, true);
+  window.makeFirstResponder(delegate.textViewHandle());
+  return {};
+}
+
+}  // namespace kadrel::viewer
