@@ -18,18 +18,6 @@ using testing::TempDir;
 
 ToolRunner real_tools() { return ToolRunner({"/usr/bin"}); }
 
-// make_video's coloured segments, silent, then muxed with a sine tone of the same length.
-void make_video_with_audio(const std::filesystem::path& out, const std::vector<std::string>& colours,
-                           double seconds_each) {
-  const auto silent = out.parent_path() / ("silent-" + out.filename().string());
-  testing::make_video(silent, colours, seconds_each, 160, 90, false);
-  const double total = seconds_each * static_cast<double>(colours.size());
-  testing::ffmpeg_generate({"-i", silent.string(), "-f", "lavfi", "-i",
-                            "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(total), "-map", "0:v",
-                            "-map", "1:a", "-c:v", "copy", "-c:a", "aac", out.string()});
-  std::filesystem::remove(silent);
-}
-
 // A folder of fake tools: ffprobe prints `probe_json`, ffmpeg prints `scene_output`.
 struct FakeTools {
   TempDir folder;
@@ -211,7 +199,7 @@ TEST(AnalyzeMediaFake, SceneFailureEndsTheAnalysis) {
 TEST(AnalyzeMedia, ColouredSegmentsCutAtTheirJoins) {
   TempDir dir;
   const auto clip = dir / "reference.mp4";
-  make_video_with_audio(clip, {"red", "blue", "green", "yellow"}, 1.0);
+  testing::make_video(clip, {"red", "blue", "green", "yellow"}, 1.0);
   for (bool is_reference : {true, false}) {
     auto info = analyze_media(real_tools(), clip, is_reference);
     ASSERT_TRUE(info.has_value()) << info.error();
@@ -348,7 +336,7 @@ TEST(AnalyzeMedia, PhoneFootageMeasures) {
     testing::ffmpeg_generate(arguments);
   }
   // Portrait with rotation metadata: a landscape picture whose display matrix turns it upright.
-  make_video_with_audio(dir / "portrait-plain.mp4", {"red", "blue"}, 1.0);
+  testing::make_video(dir / "portrait-plain.mp4", {"red", "blue"}, 1.0);
   testing::ffmpeg_generate({"-i", (dir / "portrait-plain.mp4").string(), "-c", "copy", "-metadata:s:v:0",
                             "rotate=90", (dir / "portrait-rotated.mov").string()});
   std::vector<std::string> names;

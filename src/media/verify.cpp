@@ -1,5 +1,7 @@
 #include "media/verify.h"
 
+#include "media/render.h"
+
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -105,10 +107,9 @@ std::expected<void, std::string> check_streams(const nlohmann::json& root, std::
 }  // namespace
 
 std::uint64_t expected_frame_count(double expected_seconds) {
-  // std::round rounds halves away from zero; the nanosecond keeps 7.3 × 30 from landing below 219.
-  const double frames = std::round(expected_seconds * FRAMES_PER_SECOND + 1e-9);
-  if (!(frames >= 0)) return 0;
-  return static_cast<std::uint64_t>(frames);
+  // The draft was cut on the renderer's 30 fps grid; its last end frame is the count.
+  const std::int64_t frames = timeline_frame(expected_seconds);
+  return frames > 0 ? static_cast<std::uint64_t>(frames) : 0;
 }
 
 std::expected<void, std::string> check_render_probe(std::string_view output, const std::filesystem::path& mp4,
