@@ -60,6 +60,8 @@ std::optional<std::filesystem::path> fileSystemPath(std::string_view url) {
     bytes += static_cast<char>(high * 16 + low);
     i += 2;
   }
+  // A folder's URL ends in "/"; its path does not.
+  while (bytes.size() > 1 && bytes.ends_with('/')) bytes.pop_back();
   return std::filesystem::path(bytes);
 }
 

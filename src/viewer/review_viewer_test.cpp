@@ -1,0 +1,250 @@
+#include "viewer/review_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "desk/toolkit_scripted.h"
+#include "test_support.h"
+#include "viewer/file_url.h"
+
+namespace kadrel::viewer {
+namespace {
+
+using desk::ScriptedToolkit;
+using Step = desk::ScriptStep;
+namespace fs = std::filesystem;
+
+constexpr std::string_view PAGE = "<!doctype html><html lang=\"en\" id=\"desktop\"><title>Review</title></html>";
+
+struct Review {
+  testing::TempDir temp;
+  fs::path folder = temp / "Kadrel-1700000000000";
+  ScriptedToolkit toolkit;
+  std::unique_ptr<desk::DeskWindow> desk;
+
+  Review() {
+    fs::create_directory(folder);
+    EXPECT_TRUE(write_new_file(folder / "Review.html", PAGE));
+    auto made = desk::DeskWindow::create(toolkit);
+    EXPECT_TRUE(made.has_value());
+    desk = std::move(*made);
+  }
+
+  std::size_t webViews() const {
+    std::size_t count = 0;
+    for (desk::View* view : toolkit.views()) count += view->kind() == desk::ViewKind::WebView;
+    return count;
+  }
+};
+
+TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
+  Review r;
+  desk::Window& window = r.desk->window();
+  const auto editor = window.contentView();
+  const desk::Rect editor_frame = window.frame();
+  bool checked = false;
+  r.toolkit.queue({Step::then([&] {
+                     checked = true;
+                     auto content = window.contentView();
+                     ASSERT_NE(content, editor);
+                     EXPECT_EQ(content->frame(), (desk::Rect{0, 0, 1240, 811}));
+                     EXPECT_EQ(window.contentSize(), (desk::Size{1240, 811}));
+                     ASSERT_EQ(content->subviews().size(), 3u);
+                     const auto& web = static_cast<const desk::WebView&>(*content->subviews()[0]);
+                     ASSERT_EQ(web.kind(), desk::ViewKind::WebView);
+                     EXPECT_EQ(web.frame(), (desk::Rect{0, 0, 1240, 761}));
+                     EXPECT_EQ(web.websiteDataStore(), desk::WebsiteDataStore::NonPersistent);
+                     EXPECT_EQ(web.url(), *fileURL(r.folder, true) + "Review.html#desktop");
+                     EXPECT_EQ(web.readAccessURL(), *fileURL(r.folder, true));
+                     const auto& back = static_cast<const desk::Button&>(*content->subviews()[1]);
+                     const auto& finder = static_cast<const desk::Button&>(*content->subviews()[2]);
+                     EXPECT_EQ(back.title(), "Back to editor");
+                     EXPECT_EQ(back.frame(), (desk::Rect{13, 771, 164, 32}));
+                     EXPECT_EQ(back.tag(), 6);
+                     EXPECT_EQ(back.image()->symbol, "chevron.left");
+                     EXPECT_EQ(back.keyEquivalent(), (desk::KeyEquivalent{desk::KEY_ESCAPE, desk::NoModifier}));
+                     EXPECT_EQ(finder.title(), "Show in Finder");
+                     EXPECT_EQ(finder.frame(), (desk::Rect{1063, 771, 164, 32}));
+                     EXPECT_EQ(finder.tag(), 7);
+                     EXPECT_EQ(r.toolkit.focus_log.back(), "WebView");
+                   }),
+                   Step::press("Show in Finder"), Step::press("Show in Finder"), Step::press("Show in Finder"),
+                   Step::press("Back to editor")});
+  ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(window.contentView(), editor);
+  EXPECT_EQ(window.frame(), editor_frame);
+  EXPECT_EQ(window.contentSize(), desk::DESK_CONTENT_SIZE);
+  EXPECT_EQ(r.desk->delegate().actionCount(), 6u);
+  EXPECT_EQ(r.toolkit.file_viewer_requests, (std::vector<std::vector<fs::path>>(3, {r.folder})));
+  EXPECT_EQ(r.toolkit.focus_log.back(), "TextView");
+  EXPECT_EQ(r.webViews(), 0u) << "the review's web view is released";
+  EXPECT_TRUE(r.toolkit.mismatches.empty());
+  EXPECT_EQ(r.desk->delegate().pending(), desk::NO_ACTION) << "the Back press was consumed";
+}
+
+TEST(ReviewViewerTest, EscapeGoesBackAndAClosedWindowStaysClosed) {
+  {
+    Review r;
+    r.toolkit.queue({Step::pressKey({desk::KEY_ESCAPE, desk::NoModifier})});
+    ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
+    EXPECT_EQ(r.desk->delegate().pending(), desk::NO_ACTION);
+    EXPECT_TRUE(r.toolkit.mismatches.empty());
+  }
+  {
+    Review r;
+    const auto editor = r.desk->window().contentView();
+    r.toolkit.queue({Step::closeWindow()});
+    ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
+    EXPECT_EQ(r.desk->window().contentView(), editor) << "the editor goes back into the closed window";
+    EXPECT_EQ(r.desk->nextAction(), desk::DeskAction::WindowClosed);
+  }
+}
+
+TEST(ReviewViewerTest, LayoutFollowsTheVisibleScreen) {
+  const struct {
+    desk::Rect visible;
+    desk::Size size;
+  } cases[] = {
+      {{0, 0, 1272, 924}, {1240, 860}}, {{0, 0, 2560, 1415}, {1240, 860}}, {{0, 0, 1271, 923}, {1239, 859}},
+      {{0, 0, 1024, 700}, {992, 636}},  {{0, 25, 1440, 850}, {1240, 786}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reviewSize(c.visible), c.size) << c.visible.width << "x" << c.visible.height;
+    Review r;
+    r.toolkit.screen_visible = c.visible;
+    r.toolkit.queue({Step::then([&] { EXPECT_EQ(r.desk->window().contentSize(), c.size); }),
+                     Step::press("Back to editor")});
+    ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
+  }
+}
+
+TEST(ReviewViewerTest, RefusesAPageThatIsNotTheRunsPage) {
+  const std::string changed = "Review.html changed or moved. Render again to preview here.";
+  struct Case {
+    const char* name;
+    std::function<fs::path(Review&)> change;  // returns the folder to review
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"one byte changed, same size",
+       [](Review& r) {
+         std::string page(PAGE);
+         page[20] = 'X';
+         EXPECT_TRUE(write_file(r.folder / "Review.html", page));
+         return r.folder;
+       },
+       changed},
+      {"a longer page",
+       [](Review& r) {
+         EXPECT_TRUE(write_file(r.folder / "Review.html", std::string(PAGE) + " "));
+         return r.folder;
+       },
+       changed},
+      {"a symbolic link to an identical copy",
+       [](Review& r) {
+         EXPECT_TRUE(write_new_file(r.temp / "copy.html", PAGE));
+         fs::remove(r.folder / "Review.html");
+         fs::create_symlink(r.temp / "copy.html", r.folder / "Review.html");
+         return r.folder;
+       },
+       changed},
+      {"a folder in its place",
+       [](Review& r) {
+         fs::remove(r.folder / "Review.html");
+         fs::create_directory(r.folder / "Review.html");
+         return r.folder;
+       },
+       changed},
+      {"a run folder reached through a link",
+       [](Review& r) {
+         fs::create_directory_symlink(r.folder, r.temp / "linked");
+         return r.temp / "linked";
+       },
+       changed},
+      {"a deleted page",
+       [](Review& r) {
+         fs::remove(r.folder / "Review.html");
+         return r.folder;
+       },
+       "No such file or directory (os error 2)"},
+      {"a moved run folder",
+       [](Review& r) {
+         fs::rename(r.folder, r.temp / "Moved");
+         return r.folder;
+       },
+       "No such file or directory (os error 2)"},
+      {"an empty folder path", [](Review&) { return fs::path(); }, "Invalid output folder."},
+  };
+  for (const Case& c : cases) {
+    Review r;
+    desk::Window& window = r.desk->window();
+    const auto editor = window.contentView();
+    const desk::Rect frame = window.frame();
+    const fs::path folder = c.change(r);
+    auto shown = showReview(*r.desk, folder, PAGE);
+    ASSERT_FALSE(shown) << c.name;
+    EXPECT_EQ(shown.error(), c.message) << c.name;
+    EXPECT_EQ(window.contentView(), editor) << c.name;
+    EXPECT_EQ(window.frame(), frame) << c.name;
+    EXPECT_EQ(window.contentSize(), desk::DESK_CONTENT_SIZE) << c.name;
+    EXPECT_EQ(r.desk->delegate().actionCount(), 6u) << c.name;
+    EXPECT_EQ(r.webViews(), 0u) << c.name;
+  }
+}
+
+TEST(ReviewViewerTest, WindowAndWebViewFailures) {
+  {
+    Review r;
+    r.toolkit.screen_visible.reset();
+    auto shown = showReview(*r.desk, r.folder, PAGE);
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error(), "No display available.");
+  }
+  {
+    Review r;
+    r.toolkit.fail_web_load = true;
+    const auto editor = r.desk->window().contentView();
+    auto shown = showReview(*r.desk, r.folder, PAGE);
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error(), "Could not start the review. Open Review.html in the output folder.");
+    EXPECT_EQ(r.desk->window().contentView(), editor);
+  }
+  {
+    Review r;
+    auto made = makeReviewWebView(r.toolkit, {0, 0, 10, 10}, "https://example.invalid/", PAGE);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), "Invalid review folder.");
+  }
+}
+
+TEST(FileUrlTest, FolderUrlsAndTheirPaths) {
+  const struct {
+    fs::path path;
+    bool directory;
+    const char* url;
+  } cases[] = {
+      {"/tmp/run", true, "file:///tmp/run/"},
+      {"/tmp/run/", true, "file:///tmp/run/"},
+      {"/tmp/My Run #1/Review.html", false, "file:///tmp/My%20Run%20%231/Review.html"},
+      {"/tmp/caf\xc3\xa9?", true, "file:///tmp/caf%C3%A9%3F/"},
+      {"/tmp/100%", false, "file:///tmp/100%25"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fileURL(c.path, c.directory), c.url) << c.path;
+    auto back = fileSystemPath(c.url);
+    ASSERT_TRUE(back) << c.url;
+    EXPECT_TRUE(same_components(*back, c.path)) << c.url << " -> " << *back;
+  }
+  EXPECT_EQ(fileURL(fs::path(), true), std::nullopt);
+  EXPECT_EQ(fileURL("relative", true), "file://" + (fs::current_path() / "relative").string() + "/");
+  EXPECT_EQ(fileSystemPath("file://localhost/tmp/a#desktop"), fs::path("/tmp/a"));
+  EXPECT_EQ(fileSystemPath("file://server/tmp/a"), std::nullopt);
+  EXPECT_EQ(fileSystemPath("https://example.invalid/a"), std::nullopt);
+  EXPECT_EQ(fileSystemPath("file:///tmp/%G1"), std::nullopt);
+  EXPECT_EQ(resolveURL("Review.html#desktop", "file:///tmp/run/"), "file:///tmp/run/Review.html#desktop");
+  EXPECT_EQ(resolveURL("Review.html#desktop", "file:///tmp/run"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kadrel::viewer
