@@ -234,7 +234,8 @@ TEST(FileUrlTest, FolderUrlsAndTheirPaths) {
     EXPECT_EQ(fileURL(c.path, c.directory), c.url) << c.path;
     auto back = fileSystemPath(c.url);
     ASSERT_TRUE(back) << c.url;
-    EXPECT_TRUE(same_components(*back, c.path)) << c.url << " -> " << *back;
+    const fs::path expected = c.path.has_filename() ? c.path : c.path.parent_path();
+    EXPECT_TRUE(same_components(*back, expected)) << c.url << " -> " << *back;
   }
   EXPECT_EQ(fileURL(fs::path(), true), std::nullopt);
   EXPECT_EQ(fileURL("relative", true), "file://" + (fs::current_path() / "relative").string() + "/");
