@@ -193,5 +193,50 @@ TEST_F(DraftRunTest, AFailingEncodeEndsTheRunWithoutReadyMarker) {
   EXPECT_FALSE(std::filesystem::exists(folder / "Guide.json"));
 }
 
+TEST_F(DraftRunTest, FaultsEndTheRunWithAMessageAndNoReadyMarker) {
+  // A clip whose second half is missing: it measures, then cannot be decoded where a shot begins.
+  TempDir cut;
+  const auto whole = cut / "whole.mp4";
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=30:duration=8", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-movflags", "+faststart", whole.string()});
+  const std::string bytes = read_file(whole);
+  ASSERT_TRUE(write_new_file(cut / "half.mp4", std::string_view(bytes).substr(0, bytes.size() / 3)));
+
+  TempDir killing;
+  std::filesystem::create_symlink("/usr/bin/ffprobe", killing / "ffprobe");
+  testing::write_script(killing.path(), "ffmpeg",
+                        "for a in \"$@\"; do [ \"$a\" = libx264 ] && kill -9 $$; done\n"
+                        "exec /usr/bin/ffmpeg \"$@\"\n");
+
+  struct Row {
+    const char* name;
+    std::function<void(RunRequest&)> change;
+    ToolRunner tools;
+    std::string error_part;
+  };
+  const Row rows[] = {
+      {"clip cut short", [&](RunRequest& r) { r.footage = {cut / "half.mp4"}; }, ToolRunner(), " failed: "},
+      {"encode killed by a signal", [](RunRequest&) {}, ToolRunner({killing.path()}),
+       (killing / "ffmpeg").string() + " failed: "},
+      {"output folder that takes no new folders", [](RunRequest& r) { r.output_dir = "/proc"; }, ToolRunner(),
+       "(os error "},
+  };
+  for (const Row& row : rows) {
+    TempDir out;
+    RunRequest r = request(out.path());
+    row.change(r);
+    const std::filesystem::path output = r.output_dir;
+    RecordingSink sink;
+    auto outcome = run_draft(std::move(r), sink, row.tools);
+    ASSERT_FALSE(outcome) << row.name;
+    EXPECT_NE(outcome.error().find(row.error_part), std::string::npos) << row.name << ": " << outcome.error();
+    if (output != out.path()) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+      EXPECT_TRUE(std::filesystem::exists(entry.path() / "Project.md")) << row.name;
+      EXPECT_FALSE(std::filesystem::exists(entry.path() / "Ready.txt")) << row.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kadrel
