@@ -130,6 +130,7 @@ struct WindowPeer {
   Window* model = nullptr;
   GtkWidget* window = nullptr;
   GtkWidget* header = nullptr;
+  GtkWidget* title = nullptr;
   GtkWidget* installed = nullptr;  ///< the content widget now inside the window
 };
 
@@ -619,6 +620,9 @@ class GtkToolkit final : public Toolkit {
     peer->header = gtk_header_bar_new();
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(peer->header), TRUE);
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(peer->header), "close,minimize:");
+    peer->title = gtk_label_new(nullptr);
+    gtk_header_bar_set_custom_title(GTK_HEADER_BAR(peer->header), peer->title);
+    gtk_widget_show(peer->title);
     gtk_window_set_titlebar(GTK_WINDOW(peer->window), peer->header);
     gtk_widget_show(peer->header);
     g_signal_connect(peer->window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
@@ -656,7 +660,7 @@ class GtkToolkit final : public Toolkit {
     if (peer == nullptr || window.kind() != WindowKind::Document) return;
     gtk_window_set_title(GTK_WINDOW(peer->window), window.title().c_str());
     // A hidden title keeps the header bar empty; the window manager still knows the name.
-    gtk_header_bar_set_title(GTK_HEADER_BAR(peer->header), window.titleVisible() ? window.title().c_str() : nullptr);
+    gtk_label_set_text(GTK_LABEL(peer->title), window.titleVisible() ? window.title().c_str() : "");
     if (auto content = window.contentView()) {
       gtk_widget_set_size_request(peerOf(*content)->widget, static_cast<int>(window.contentSize().width),
                                   static_cast<int>(window.contentSize().height));
