@@ -361,7 +361,9 @@ std::string folderFilterRules(const std::string& folder_url) {
   return "[{\"trigger\":{\"url-filter\":\".*\"},\"action\":{\"type\":\"block\"}},"
          "{\"trigger\":{\"url-filter\":\"^" + escaped +
          "\",\"url-filter-is-case-sensitive\":true},\"action\":{\"type\":\"ignore-previous-rules\"}},"
-         "{\"trigger\":{\"url-filter\":\"^(data|blob|about):\"},\"action\":{\"type\":\"ignore-previous-rules\"}}]";
+         "{\"trigger\":{\"url-filter\":\"^data:\"},\"action\":{\"type\":\"ignore-previous-rules\"}},"
+         "{\"trigger\":{\"url-filter\":\"^blob:\"},\"action\":{\"type\":\"ignore-previous-rules\"}},"
+         "{\"trigger\":{\"url-filter\":\"^about:\"},\"action\":{\"type\":\"ignore-previous-rules\"}}]";
 }
 
 class GtkToolkit final : public Toolkit {
@@ -783,6 +785,7 @@ class GtkToolkit final : public Toolkit {
                  alert.informativeText().c_str(), nullptr);
     for (; peer->buttons_added < alert.buttons().size(); ++peer->buttons_added) {
       const auto& button = alert.buttons()[peer->buttons_added];
+      gtk_widget_set_can_default(peerOf(*button)->widget, TRUE);
       gtk_dialog_add_action_widget(GTK_DIALOG(peer->dialog), peerOf(*button)->widget, static_cast<gint>(button->tag()));
     }
     if (!peer->accessory_added && alert.accessoryView()) {

@@ -1,0 +1,374 @@
+// The real desktop window on a virtual display: the GTK code path from the
+// pickers to a real draft run, the review in WebKit, and the folder limit of
+// the review's web view. A driver on the GTK main loop plays the user, finding
+// widgets as a person would (by their names and labels); both screens are
+// saved as pictures in the build folder.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "desk/toolkit.h"
+#include "main/draft_run.h"
+#include "test_support.h"
+#include "ui/capcut_handoff.h"
+#include "ui/desk_controller.h"
+#include "viewer/file_url.h"
+
+namespace kadrel::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int DRIVER_TICK_MS = 50;
+// A guard against a lost window, not a measure of speed.
+constexpr auto GIVE_UP_AFTER = std::chrono::seconds(150);
+
+void collect(GtkWidget* widget, std::vector<GtkWidget*>& out) {
+  out.push_back(widget);
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* item = children; item != nullptr; item = item->next) collect(GTK_WIDGET(item->data), out);
+    g_list_free(children);
+  }
+  if (GTK_IS_WINDOW(widget)) {
+    if (GtkWidget* titlebar = gtk_window_get_titlebar(GTK_WINDOW(widget))) collect(titlebar, out);
+  }
+}
+
+std::vector<GtkWidget*> widgetsOf(GtkWidget* root) {
+  std::vector<GtkWidget*> out;
+  collect(root, out);
+  return out;
+}
+
+std::vector<GtkWindow*> visibleToplevels() {
+  std::vector<GtkWindow*> out;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* item = all; item != nullptr; item = item->next) {
+    if (gtk_widget_get_visible(GTK_WIDGET(item->data))) out.push_back(GTK_WINDOW(item->data));
+  }
+  g_list_free(all);
+  return out;
+}
+
+GtkWidget* buttonNamed(GtkWidget* root, const std::string& name) {
+  for (GtkWidget* widget : widgetsOf(root)) {
+    if (!GTK_IS_BUTTON(widget) || !gtk_widget_get_visible(widget)) continue;
+    const char* label = gtk_button_get_label(GTK_BUTTON(widget));
+    const char* accessible = atk_object_get_name(gtk_widget_get_accessible(widget));
+    if ((label != nullptr && name == label) || (accessible != nullptr && name == accessible)) return widget;
+  }
+  return nullptr;
+}
+
+template <typename T>
+T* first(GtkWidget* root, GType type) {
+  for (GtkWidget* widget : widgetsOf(root)) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return reinterpret_cast<T*>(widget);
+  }
+  return nullptr;
+}
+
+bool savePicture(GtkWidget* window, const fs::path& file, int& width, int& height) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  if (gdk_window == nullptr) return false;
+  width = gdk_window_get_width(gdk_window);
+  height = gdk_window_get_height(gdk_window);
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(gdk_window, 0, 0, width, height);
+  if (picture == nullptr) return false;
+  const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(picture);
+  return saved;
+}
+
+/// A user who acts one step at a time, each step waiting until its condition holds.
+class Driver {
+ public:
+  using Step = std::function<bool()>;  // true when done, false to try again on the next tick
+
+  void then(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
+
+  void start() {
+    started_ = std::chrono::steady_clock::now();
+    g_timeout_add(DRIVER_TICK_MS, [](gpointer self) -> gboolean { return static_cast<Driver*>(self)->tick(); }, this);
+  }
+
+  bool finished() const { return next_ == steps_.size(); }
+  std::string stuckAt() const { return finished() ? "" : steps_[next_].first; }
+
+ private:
+  gboolean tick() {
+    if (finished()) return G_SOURCE_REMOVE;
+    if (std::chrono::steady_clock::now() - started_ > GIVE_UP_AFTER) {
+      ADD_FAILURE() << "the desktop did not get past: " << steps_[next_].first;
+      for (GtkWindow* window : visibleToplevels()) {
+        if (GTK_IS_DIALOG(window)) gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
+        else gtk_window_close(window);
+      }
+      return G_SOURCE_CONTINUE;
+    }
+    if (steps_[next_].second()) ++next_;
+    return G_SOURCE_CONTINUE;
+  }
+
+  std::vector<std::pair<std::string, Step>> steps_;
+  std::size_t next_ = 0;
+  std::chrono::steady_clock::time_point started_;
+};
+
+GtkWidget* mainWindow() {
+  for (GtkWindow* window : visibleToplevels()) {
+    if (!GTK_IS_DIALOG(window) && gtk_window_get_title(window) != nullptr &&
+        std::string(gtk_window_get_title(window)) == "Kadrel")
+      return GTK_WIDGET(window);
+  }
+  return nullptr;
+}
+
+GtkWidget* dialogWithText(const std::string& text) {
+  for (GtkWindow* window : visibleToplevels()) {
+    if (!GTK_IS_MESSAGE_DIALOG(window)) continue;
+    gchar* message = nullptr;
+    g_object_get(window, "text", &message, nullptr);
+    const bool match = message != nullptr && text == message;
+    g_free(message);
+    if (match) return GTK_WIDGET(window);
+  }
+  return nullptr;
+}
+
+GtkFileChooser* openChooser() {
+  for (GtkWindow* window : visibleToplevels()) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(window)) return GTK_FILE_CHOOSER(window);
+  }
+  return nullptr;
+}
+
+/// Presses the button when it is there and enabled.
+Driver::Step press(std::string name) {
+  return [name] {
+    GtkWidget* window = mainWindow();
+    GtkWidget* button = window != nullptr ? buttonNamed(window, name) : nullptr;
+    if (button == nullptr || !gtk_widget_is_sensitive(button)) return false;
+    gtk_button_clicked(GTK_BUTTON(button));
+    return true;
+  };
+}
+
+/// Answers the open panel with these paths once it shows them selected.
+Driver::Step answerPanel(std::vector<fs::path> paths, bool folder) {
+  return [paths, folder] {
+    GtkFileChooser* chooser = openChooser();
+    if (chooser == nullptr) return false;
+    if (folder) {
+      gchar* current = gtk_file_chooser_get_current_folder(chooser);
+      const bool ready = current != nullptr && paths.front() == current;
+      g_free(current);
+      if (!ready) {
+        gtk_file_chooser_set_current_folder(chooser, paths.front().c_str());
+        return false;
+      }
+    } else {
+      gchar* current = gtk_file_chooser_get_current_folder(chooser);
+      const bool there = current != nullptr && paths.front().parent_path() == current;
+      g_free(current);
+      // Changing the folder reloads its listing; do it once and let it load.
+      if (!there) {
+        gtk_file_chooser_set_current_folder(chooser, paths.front().parent_path().c_str());
+        return false;
+      }
+      // Several files are taken as a whole folder's worth, as a person would select all.
+      if (paths.size() == 1) gtk_file_chooser_select_filename(chooser, paths.front().c_str());
+      else gtk_file_chooser_select_all(chooser);
+      GSList* names = gtk_file_chooser_get_filenames(chooser);
+      std::size_t selected = g_slist_length(names);
+      g_slist_free_full(names, g_free);
+      if (selected != paths.size()) return false;
+    }
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    return true;
+  };
+}
+
+std::string runScript(WebKitWebView* view, const std::string& body) {
+  struct Result {
+    std::string text;
+    bool done = false;
+  } result;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        auto* r = static_cast<Result*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), async, &error);
+        if (value != nullptr) {
+          gchar* text = jsc_value_to_string(value);
+          r->text = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          r->text = std::string("error: ") + (error != nullptr ? error->message : "?");
+          if (error != nullptr) g_error_free(error);
+        }
+        r->done = true;
+      },
+      &result);
+  while (!result.done) g_main_context_iteration(nullptr, TRUE);
+  return result.text;
+}
+
+std::string imageLoad(WebKitWebView* view, const std::string& url) {
+  return runScript(view, "return new Promise(done => { const img = new Image();"
+                         " img.onload = () => done('loaded'); img.onerror = () => done('blocked');"
+                         " img.src = '" + url + "'; });");
+}
+
+void writePicture(const fs::path& file) {
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4, 4);
+  gdk_pixbuf_fill(picture, 0x4f46e5ff);
+  ASSERT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr));
+  g_object_unref(picture);
+}
+
+TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
+  std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
+  ASSERT_TRUE(toolkit) << "no display; run under Xvfb";
+
+  testing::TempDir temp;
+  const fs::path media = temp / "media";
+  const fs::path output = temp / "Drafts";
+  fs::create_directory(media);
+  fs::create_directory(output);
+  testing::make_video(media / "reference.mp4", {"red", "blue", "green", "white"}, 1.0, 320, 180);
+  const fs::path footage = temp / "footage";
+  fs::create_directory(footage);
+  testing::make_video(footage / "beach.mov", {"orange", "navy"}, 1.5, 320, 180);
+  testing::make_video(footage / "city.mp4", {"gray", "purple", "yellow"}, 1.0, 180, 320, false);
+  writePicture(temp / "outside.png");
+
+  const fs::path artefacts = fs::current_path();
+  Driver driver;
+  RunOutcome kept;
+  int editor_width = 0, editor_height = 0, review_width = 0, review_height = 0;
+  int content_width = 0, content_height = 0;
+  std::string inside_load, outside_load, page_uri, status_after_run;
+
+  driver.then("the window shows", [] {
+    GtkWidget* window = mainWindow();
+    return window != nullptr && gtk_widget_get_mapped(window);
+  });
+  driver.then("type the brief", [] {
+    GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
+    if (editor == nullptr) return false;
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), "A calm sunset story for travellers, slow pace.", -1);
+    return true;
+  });
+  driver.then("choose the reference", press("Choose Style reference"));
+  driver.then("answer the reference panel", answerPanel({media / "reference.mp4"}, false));
+  driver.then("choose the footage", press("Choose Footage"));
+  driver.then("answer the footage panel", answerPanel({footage / "beach.mov", footage / "city.mp4"}, false));
+  driver.then("choose the output folder", press("Choose Output folder"));
+  driver.then("answer the folder panel", answerPanel({output}, true));
+  driver.then("picture of the editor", [&] {
+    GtkWidget* window = mainWindow();
+    GtkWidget* create = window != nullptr ? buttonNamed(window, "Create five cuts") : nullptr;
+    if (create == nullptr || !gtk_widget_is_sensitive(create) || openChooser() != nullptr) return false;
+    while (gtk_events_pending()) gtk_main_iteration();
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+    content_width = gtk_widget_get_allocated_width(content);
+    content_height = gtk_widget_get_allocated_height(content);
+    return savePicture(window, artefacts / "desktop-editor.png", editor_width, editor_height);
+  });
+  driver.then("create five cuts", press("Create five cuts"));
+  driver.then("the run finishes", [&] {
+    if (GtkWidget* error = dialogWithText("Kadrel")) {
+      gchar* text = nullptr;
+      g_object_get(error, "secondary-text", &text, nullptr);
+      ADD_FAILURE() << "the run failed: " << (text != nullptr ? text : "");
+      g_free(text);
+      gtk_dialog_response(GTK_DIALOG(error), desk::ALERT_FIRST_BUTTON);
+      return true;
+    }
+    if (dialogWithText("Kadrel   /   Making five cuts") != nullptr) return false;
+    GtkWidget* review = buttonNamed(mainWindow(), "Review");
+    if (review == nullptr || !gtk_widget_is_sensitive(review)) return false;
+    for (GtkWidget* widget : widgetsOf(mainWindow())) {
+      if (GTK_IS_LABEL(widget) && gtk_label_get_line_wrap(GTK_LABEL(widget)))
+        status_after_run = gtk_label_get_text(GTK_LABEL(widget));
+    }
+    return true;
+  });
+  driver.then("open the review", press("Review"));
+  driver.then("the page has loaded", [&] {
+    WebKitWebView* web = first<WebKitWebView>(mainWindow(), WEBKIT_TYPE_WEB_VIEW);
+    if (web == nullptr || webkit_web_view_is_loading(web)) return false;
+    page_uri = webkit_web_view_get_uri(web) != nullptr ? webkit_web_view_get_uri(web) : "";
+    // The page's own script sets the title once it has run.
+    return webkit_web_view_get_title(web) != nullptr;
+  });
+  driver.then("reads stay inside the run folder", [&] {
+    WebKitWebView* web = first<WebKitWebView>(mainWindow(), WEBKIT_TYPE_WEB_VIEW);
+    const fs::path run_folder = viewer::fileSystemPath(page_uri)->parent_path();
+    writePicture(run_folder / "inside.png");
+    inside_load = imageLoad(web, *viewer::fileURL(run_folder / "inside.png", false));
+    outside_load = imageLoad(web, *viewer::fileURL(temp / "outside.png", false));
+    fs::remove(run_folder / "inside.png");
+    return true;
+  });
+  int settle = 0;
+  driver.then("picture of the review", [&] {
+    if (++settle < 20) return false;  // let the page paint its video and panels
+    while (gtk_events_pending()) gtk_main_iteration();
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(mainWindow()));
+    review_width = gtk_widget_get_allocated_width(content);
+    review_height = gtk_widget_get_allocated_height(content);
+    int width = 0, height = 0;
+    return savePicture(mainWindow(), artefacts / "desktop-review.png", width, height);
+  });
+  driver.then("show in the file manager", press("Show in Finder"));
+  driver.then("back to the editor", press("Back to editor"));
+  driver.then("the editor is back", [&] {
+    GtkWidget* window = mainWindow();
+    if (window == nullptr || first<WebKitWebView>(window, WEBKIT_TYPE_WEB_VIEW) != nullptr) return false;
+    return buttonNamed(window, "Create five cuts") != nullptr;
+  });
+  driver.then("close the window", [] {
+    gtk_window_close(GTK_WINDOW(mainWindow()));
+    return true;
+  });
+
+  const DeskServices services{
+      [&kept](RunRequest request, ProgressSink& sink) {
+        auto outcome = run_draft(std::move(request), sink);
+        if (outcome) kept = *outcome;
+        return outcome;
+      },
+      [](std::span<const RenderedFile> files) { return handOffToCapCut(files); },
+  };
+  driver.start();
+  runDesk(*toolkit, services);
+
+  EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
+  EXPECT_EQ(content_width, 564);
+  EXPECT_EQ(content_height, 526);
+  EXPECT_GE(editor_height, 526);
+  EXPECT_EQ(status_after_run, "Five edits ready. Review the cuts and CapCut steps.");
+  ASSERT_FALSE(kept.run_folder.empty());
+  EXPECT_EQ(page_uri, *viewer::fileURL(kept.run_folder, true) + "Review.html#desktop");
+  EXPECT_EQ(inside_load, "loaded") << "a file of the run folder";
+  EXPECT_EQ(outside_load, "blocked") << "a file outside the run folder";
+  // On the 1600 × 1000 screen the review's content is 1240 × 860.
+  EXPECT_EQ(review_width, 1240);
+  EXPECT_EQ(review_height, 860);
+  EXPECT_TRUE(fs::exists(artefacts / "desktop-editor.png"));
+  EXPECT_TRUE(fs::exists(artefacts / "desktop-review.png"));
+}
+
+}  // namespace
+}  // namespace kadrel::ui
