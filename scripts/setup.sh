@@ -9,7 +9,7 @@ packages=(
   ffmpeg
   nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth dbus-x11 fonts-thai-tlwg fonts-dejavu-core
+  xvfb xauth dbus-x11 fonts-thai-tlwg fonts-dejavu-core gstreamer1.0-libav
   chromium
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
