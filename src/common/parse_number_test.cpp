@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace kadrel {
 namespace {
@@ -14,6 +16,9 @@ TEST(ParseDecimal, Table) {
     const char* error;
   };
   const double inf = std::numeric_limits<double>::infinity();
+  const std::string tiny_fraction = "0." + std::string(400, '0') + "1";
+  const std::string tiny_fraction_e5 = tiny_fraction + "e5";
+  const std::string huge_exponent = "0.001e" + std::string(20, '9');
   const Row rows[] = {
       {"12.5", 12.5, nullptr},       {"-0.25", -0.25, nullptr},   {"+3", 3, nullptr},
       {"1e1", 10, nullptr},          {"2.5E-1", 0.25, nullptr},   {".5", 0.5, nullptr},
@@ -22,6 +27,11 @@ TEST(ParseDecimal, Table) {
       {" 1", 0, FLOAT_INVALID},      {"1 ", 0, FLOAT_INVALID},    {"1,5", 0, FLOAT_INVALID},
       {"abc", 0, FLOAT_INVALID},     {"+-1", 0, FLOAT_INVALID},   {"1e", 0, FLOAT_INVALID},
       {".", 0, FLOAT_INVALID},       {"0x10", 0, FLOAT_INVALID},  {"-", 0, FLOAT_INVALID},
+      {"1e-400", 0, nullptr},        {"-1e400", -inf, nullptr},   {"2e-324", 0, nullptr},
+      // Past the double range without an exponent, or with one that does not tell the size.
+      {tiny_fraction.c_str(), 0, nullptr},
+      {tiny_fraction_e5.c_str(), 0, nullptr},
+      {huge_exponent.c_str(), inf, nullptr},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     auto parsed = parse_decimal(rows[i].text);
