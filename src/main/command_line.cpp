@@ -35,7 +35,8 @@ int run_command_line(std::span<const std::string> arguments) {
   CommandLineSink sink;
   auto outcome = run_draft(std::move(*request), sink);
   if (!outcome) return fail(outcome.error());
-  if (!write_all(STDOUT_FILENO, display_path(outcome->run_folder) + "\n")) return 1;
+  if (auto printed = write_all(STDOUT_FILENO, display_path(outcome->run_folder) + "\n"); !printed)
+    return fail(printed.error());
   return 0;
 }
 

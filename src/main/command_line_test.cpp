@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "test_support.h"
 
 extern char** environ;
@@ -58,7 +60,9 @@ struct Ran {
 };
 
 // Runs the real program with its standard streams captured in files.
-Ran run_kadrel(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
+// Standard output goes to `out` when given, to dir/stdout otherwise.
+Ran run_kadrel(const std::vector<std::string>& arguments, const std::filesystem::path& dir,
+               const std::filesystem::path& out = {}) {
   std::vector<std::string> argv{KADREL_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> raw;
@@ -66,7 +70,8 @@ Ran run_kadrel(const std::vector<std::string>& arguments, const std::filesystem:
   raw.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::filesystem::path stdout_path = out.empty() ? dir / "stdout" : out;
+  posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   int status = 0;
@@ -94,6 +99,48 @@ TEST(CommandLine, ErrorsGoToStandardErrorWithExitCodeOne) {
     EXPECT_EQ(ran.code, 1) << "row " << i;
     EXPECT_EQ(ran.out, "") << "row " << i;
     EXPECT_EQ(ran.err, rows[i].err) << "row " << i;
+  }
+}
+
+TEST(CommandLine, ASuccessfulRunPrintsOnlyTheRunFolderOnStandardOutput) {
+  testing::TempDir media;
+  testing::make_video(media / "reference.mp4", {"red", "blue"}, 1.0, 160, 90, false);
+  testing::make_video(media / "clip.mp4", {"green"}, 2.0);
+  struct Row {
+    const char* name;
+    std::filesystem::path out;  // empty: a file
+    int code;
+    std::string last_err_line;  // empty: the elapsed line
+  };
+  const Row rows[] = {
+      {"to a file", {}, 0, ""},
+      {"to a full device", "/dev/full", 1, "No space left on device (os error 28)"},
+  };
+  for (const Row& row : rows) {
+    testing::TempDir dir, output;
+    Ran ran = run_kadrel({"--preview", "Morning coffee", output.path().string(), (media / "reference.mp4").string(),
+                          (media / "clip.mp4").string()},
+                         dir.path(), row.out);
+    EXPECT_EQ(ran.code, row.code) << row.name << ": " << ran.err;
+
+    std::vector<std::filesystem::path> folders(std::filesystem::directory_iterator(output.path()), {});
+    ASSERT_EQ(folders.size(), 1u) << row.name;
+    if (row.out.empty()) {
+      EXPECT_EQ(ran.out, folders[0].string() + "\n") << row.name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / "Ready.txt")) << row.name;
+
+    std::vector<std::string> lines;
+    std::istringstream err(ran.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), row.last_err_line.empty() ? 8u : 9u) << row.name << ": " << ran.err;
+    EXPECT_EQ(lines[0], "Measuring reference cuts and footage scenes") << row.name;
+    EXPECT_EQ(lines[1], "Preparing the five editorial briefs") << row.name;
+    EXPECT_TRUE(lines[7].starts_with("Elapsed ") && lines[7].ends_with(" ms")) << row.name << ": " << lines[7];
+    if (!row.last_err_line.empty()) {
+      EXPECT_EQ(lines[8], row.last_err_line) << row.name;
+    }
+    EXPECT_TRUE(ran.err.ends_with("\n")) << row.name;
   }
 }
 

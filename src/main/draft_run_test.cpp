@@ -119,10 +119,15 @@ TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
   EXPECT_EQ(messages[0], MEASURING);
   EXPECT_EQ(messages[1], PREPARING);
   std::vector<std::string> names(messages.begin() + 2, messages.end());
+  const char* platforms[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
+  // Each job reports as it begins, in catalogue order; two that begin together may swap.
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto at = std::find(std::begin(platforms), std::end(platforms), names[i]) - std::begin(platforms);
+    EXPECT_LE(std::abs(static_cast<long>(at) - static_cast<long>(i)), 1) << names[i] << " reported " << i << "th";
+  }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Facebook", "Instagram", "TikTok", "X", "YouTube"}));
 
-  const char* platforms[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
   const char* sizes[] = {"width=1080\nheight=1920", "width=1080\nheight=1920", "width=1080\nheight=1350",
                          "width=1920\nheight=1080", "width=1280\nheight=720"};
   ASSERT_EQ(outcome->rendered_files.size(), 5u);
