@@ -56,15 +56,21 @@ TEST(WorkerPool, WorkerCountIsBoundedByItemsAndLimit) {
 
 TEST(WorkerPool, AnErrorStopsFurtherItemsButLetsRunningJobsFinish) {
   const std::vector<int> items{0, 1, 2, 3, 4, 5};
-  std::atomic<bool> item1_finished{false};
+  std::atomic<bool> item1_started{false}, item0_failing{false}, item1_finished{false};
   std::atomic<int> started_from_2{0};
+  auto wait_for = [](const std::atomic<bool>& flag) {
+    while (!flag.load()) std::this_thread::yield();
+  };
   auto results = run_pool(std::span<const int>(items), 2, [&](const int& item) -> std::expected<int, std::string> {
     if (item == 0) {
-      std::this_thread::sleep_for(20ms);  // item 1 is under way on the other worker
+      wait_for(item1_started);  // item 1 is under way on the other worker
+      item0_failing = true;
       return std::unexpected(std::string("item 0 failed"));
     }
     if (item == 1) {
-      std::this_thread::sleep_for(80ms);
+      item1_started = true;
+      wait_for(item0_failing);
+      std::this_thread::sleep_for(50ms);  // outlast the failing worker's stop
       item1_finished = true;
       return 1;
     }
