@@ -105,6 +105,15 @@ TEST(RunTool, OutcomesTable) {
   }
 }
 
+TEST(RunTool, FailureMessageReplacesBytesThatAreNotUtf8) {
+  TempDir dir;
+  ToolCommand command;
+  command.program = write_script(dir / "tools\xff", "tool", "printf 'bad \\377 byte\\n' >&2; exit 1\n");
+  auto result = run_tool(command);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), (dir / "tools\xEF\xBF\xBD" / "tool").string() + " failed: bad \xEF\xBF\xBD byte\n");
+}
+
 TEST(RunTool, DrainsMegabytesOnBothStreamsAtOnce) {
   TempDir dir;
   auto command = script_command(dir,
