@@ -250,7 +250,10 @@ bool ScriptedToolkit::knowsSymbol(std::string_view name) const {
   return symbolName(name) && !unknown_symbols.contains(name);
 }
 
-bool ScriptedToolkit::webViewLoad(WebView&, const std::string&, const std::string&) { return !fail_web_load; }
+bool ScriptedToolkit::webViewLoad(WebView&, const std::string&, const std::string&) {
+  if (web_load_runs_events && !script_.empty()) dispatchNextEvent(0);
+  return !fail_web_load;
+}
 
 void ScriptedToolkit::windowCreated(Window& window) {
   if (main_window_ == nullptr && window.kind() == WindowKind::Document) main_window_ = &window;

@@ -70,6 +70,9 @@ class ScriptedToolkit : public Toolkit {
   bool fail_content_view = false;
   bool fail_document_view = false;
   bool fail_web_load = false;
+  /// Starting a web view's load runs the event loop once, taking the next
+  /// script step, as a backend that waits for WebKit on the main loop does.
+  bool web_load_runs_events = false;
   std::optional<Rect> screen_visible = Rect{0, 0, 1440, 875};
   std::set<std::string, std::less<>> unknown_symbols;
   /// Runs on every tick of a modal session, after the tick was recorded.

@@ -82,6 +82,11 @@ std::expected<void, std::string> showReview(desk::DeskWindow& desk, const std::f
   window.center();
   window.makeFirstResponder(*web_view);
 
+  // Loading may have run the event loop: a press then was aimed at the editor,
+  // which is gone. A close stays.
+  if (delegate.pending() != static_cast<std::uint8_t>(desk::DeskAction::WindowClosed))
+    delegate.setPending(desk::NO_ACTION);
+
   while (desk.nextAction() == desk::DeskAction::ShowInFinder) {
     toolkit.activateFileViewerSelecting({run_folder});
   }

@@ -101,6 +101,33 @@ TEST(ReviewViewerTest, EscapeGoesBackAndAClosedWindowStaysClosed) {
   }
 }
 
+TEST(ReviewViewerTest, APressOnTheEditorWhileThePageLoadsDoesNotEndTheReview) {
+  // A second click on Review (or any editor button) can land while the web
+  // view is being prepared; the editor it was aimed at is gone once the review shows.
+  const struct {
+    const char* pressed;
+  } rows[] = {{"Review"}, {"Choose Style reference"}, {"Create five cuts"}};
+  for (const auto& row : rows) {
+    Review r;
+    r.desk->refresh("", "", "", "", true, true);
+    r.toolkit.web_load_runs_events = true;
+    r.toolkit.queue({Step::press(row.pressed), Step::press("Show in Finder"), Step::press("Back to editor")});
+    ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE)) << row.pressed;
+    EXPECT_EQ(r.toolkit.file_viewer_requests.size(), 1u) << row.pressed;
+    EXPECT_EQ(r.toolkit.remaining(), 0u) << row.pressed;
+    EXPECT_TRUE(r.toolkit.mismatches.empty()) << row.pressed;
+    EXPECT_EQ(r.desk->delegate().pending(), desk::NO_ACTION) << row.pressed;
+  }
+  {
+    // A close during the load still ends the review and stays pending.
+    Review r;
+    r.toolkit.web_load_runs_events = true;
+    r.toolkit.queue({Step::closeWindow()});
+    ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
+    EXPECT_EQ(r.desk->nextAction(), desk::DeskAction::WindowClosed);
+  }
+}
+
 TEST(ReviewViewerTest, LayoutFollowsTheVisibleScreen) {
   const struct {
     desk::Rect visible;
