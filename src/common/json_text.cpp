@@ -62,7 +62,7 @@ void write_value(std::string& out, const nlohmann::json& value, int indent, int 
     case Type::number_float: {
       const double number = value.get<double>();
       // JSON has no form for these; null is what JSON writers agree on.
-      out += std::isfinite(number) ? record_number(number) : "null";
+      out += std::isfinite(number) ? json_number(number) : "null";
       return;
     }
     default:

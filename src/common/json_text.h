@@ -1,8 +1,8 @@
 #pragma once
 // The one JSON writer of the program. Objects list members in ascending byte
 // order of names (nlohmann::json's std::map does that), non-ASCII and "/" are
-// written as they are, integers plainly and other numbers in the record form
-// of number_text.h ("2.0", "0.35", "1e-5").
+// written as they are, integers plainly and other numbers with json_number of
+// number_text.h ("2.0", "0.35", "0.00001").
 #include <expected>
 #include <string_view>
 

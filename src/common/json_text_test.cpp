@@ -31,7 +31,7 @@ TEST(JsonText, PrettyForm) {
 
 TEST(JsonText, CompactFormAndByteOrderOfNames) {
   nlohmann::json value = {{"b", 0.0}, {"B", 1e-5}, {"a", {{"\u00E9", true}, {"z", 3}}}};
-  EXPECT_EQ(json_compact(value), "{\"B\":1e-5,\"a\":{\"z\":3,\"\u00E9\":true},\"b\":0.0}");
+  EXPECT_EQ(json_compact(value), "{\"B\":0.00001,\"a\":{\"z\":3,\"\u00E9\":true},\"b\":0.0}");
 }
 
 TEST(JsonText, ParseAllowsTrailingWhiteSpaceOnly) {

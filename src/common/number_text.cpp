@@ -46,6 +46,12 @@ std::string record_number(double value) {
   return text;
 }
 
+std::string json_number(double value) {
+  std::string text = chars(value, std::chars_format::fixed);
+  if (text.find('.') == std::string::npos) text += ".0";
+  return text;
+}
+
 std::string number_list(std::span<const double> values) {
   std::string text = "[";
   for (size_t i = 0; i < values.size(); ++i) {

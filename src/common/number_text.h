@@ -13,6 +13,10 @@ std::string ffmpeg_number(double value);
 /// fraction ("2.0", "0.35"); exponent form below 1e-4 and from 1e16 ("1e-5", "1e16").
 std::string record_number(double value);
 
+/// The JSON form of a non-integer number: shortest round-trip decimal that always
+/// has a fraction and never an exponent ("2.5", "0.0", "0.00001").
+std::string json_number(double value);
+
 /// "[" numbers in the record form joined by ", " "]"; "[]" when empty.
 std::string number_list(std::span<const double> values);
 

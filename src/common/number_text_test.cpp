@@ -34,6 +34,13 @@ TEST(NumberText, Forms) {
   }
 }
 
+TEST(NumberText, JsonFormHasAFractionAndNoExponent) {
+  EXPECT_EQ(json_number(2.5), "2.5");
+  EXPECT_EQ(json_number(0.0), "0.0");
+  EXPECT_EQ(json_number(1e-5), "0.00001");
+  EXPECT_EQ(json_number(1.5e16), "15000000000000000.0");
+}
+
 TEST(NumberText, NumberList) {
   EXPECT_EQ(number_list(std::vector<double>{}), "[]");
   EXPECT_EQ(number_list(std::vector<double>{0.0, 5.0, 7.25}), "[0.0, 5.0, 7.25]");
