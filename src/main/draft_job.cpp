@@ -92,7 +92,7 @@ std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext&
   const std::vector<Shot> shots = plan_platform_shots(platform, context.reference, context.pool, copy->shots);
 
   // Draft.txt goes in before any media, so a failed render still leaves the texts.
-  if (auto written = write_file(folder / DRAFT_FILE, draft_text(platform, *copy, context.guide_for_drafts));
+  if (auto written = write_new_file(folder / DRAFT_FILE, draft_text(platform, *copy, context.guide_for_drafts));
       !written)
     return std::unexpected(std::move(written.error()));
 
