@@ -11,7 +11,7 @@ namespace kadrel {
 
 /// The complete input of one draft run.
 struct RunRequest {
-  std::string brief;  ///< UTF-8, exactly as typed
+  std::string brief;  ///< UTF-8; as given on the command line, trimmed by the desktop window
   std::filesystem::path reference;
   std::vector<std::filesystem::path> footage;
   std::filesystem::path output_dir;
