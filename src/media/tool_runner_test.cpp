@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
+#include <sstream>
+
 #include "common/files.h"
 #include "test_support.h"
 
@@ -143,17 +146,22 @@ TEST(RunTool, RedirectionsAndNoInheritedDescriptors) {
   ::lseek(input.get(), 0, SEEK_SET);
   UniqueFd output(::open((dir / "out").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
 
-  auto command = script_command(dir, "cat; ls /proc/$$/fd | sort -n | tr '\\n' ' '\n");
+  // No pipeline in the script: the shell's own pipe ends would show up while it runs.
+  auto command = script_command(dir, "cat; ls /proc/$$/fd\n");
   command.stdin_fd = input.get();
   command.stdout_fd = output.get();
   auto result = run_tool(command);
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(*result, "");
-  // The shell may keep one descriptor of its own open for the script; nothing beyond 0-2 otherwise.
   const std::string written = testing::read_file(dir / "out");
   EXPECT_EQ(written.substr(0, 9), "from file");
-  const std::string fds = written.substr(9);
-  EXPECT_TRUE(fds == "0 1 2 " || fds.starts_with("0 1 2 10 ") || fds == "0 1 2 255 ") << fds;
+  std::istringstream listed(written.substr(9));
+  std::set<int> child_fds;
+  for (int fd; listed >> fd;) child_fds.insert(fd);
+  EXPECT_TRUE(child_fds.contains(0) && child_fds.contains(1) && child_fds.contains(2));
+  // None of this process's own descriptors reaches the child under its own number.
+  for (int fd : {unrelated.get(), input.get(), output.get()})
+    EXPECT_FALSE(child_fds.contains(fd)) << "descriptor " << fd << " leaked: " << written.substr(9);
 }
 
 }  // namespace
