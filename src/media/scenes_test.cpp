@@ -12,6 +12,14 @@
 namespace kadrel {
 namespace {
 
+// The detector chains as FFmpeg is given them: fine for references, coarse for footage.
+const std::string reference30 =
+    "fps='if(between(source_fps,1,30),source_fps,30)',scale=64:36:flags=area,format=rgb24,select='gt(scene,0.15)'";
+const std::string reference10 =
+    "fps='if(between(source_fps,1,10),source_fps,10)',scale=64:36:flags=area,format=rgb24,select='gt(scene,0.15)'";
+const std::string footage = "fps=10,scale=192:-2,select='gt(scene,0.25)'";
+
+
 using testing::TempDir;
 
 bool write_text(const std::filesystem::path& path, const std::string& text) {
@@ -50,11 +58,6 @@ TEST(SceneFilterChain, ProfilesAndRates) {
     double span;
     std::string chain;
   };
-  const std::string reference30 =
-      "fps='if(between(source_fps,1,30),source_fps,30)',scale=64:36:flags=area,format=rgb24,select='gt(scene,0.15)'";
-  const std::string reference10 =
-      "fps='if(between(source_fps,1,10),source_fps,10)',scale=64:36:flags=area,format=rgb24,select='gt(scene,0.15)'";
-  const std::string footage = "fps=10,scale=192:-2,select='gt(scene,0.25)'";
   const std::vector<Row> rows = {
       {90, true, 90, reference30},       {120, true, 120, reference30},  {120.5, true, 120.5, reference10},
       {300, true, 300, reference10},     {90, false, 90, footage},       {120, false, 120, footage},
@@ -143,11 +146,6 @@ TEST(DetectSceneBoundariesFake, ArgumentsForEachProfile) {
     std::string span;
     std::string chain;
   };
-  const std::string reference30 =
-      "fps='if(between(source_fps,1,30),source_fps,30)',scale=64:36:flags=area,format=rgb24,select='gt(scene,0.15)'";
-  const std::string reference10 =
-      "fps='if(between(source_fps,1,10),source_fps,10)',scale=64:36:flags=area,format=rgb24,select='gt(scene,0.15)'";
-  const std::string footage = "fps=10,scale=192:-2,select='gt(scene,0.25)'";
   const std::vector<Row> rows = {
       {90, true, "90", reference30},     {120, true, "120", reference30}, {120.5, true, "120.5", reference10},
       {33.4, false, "33.4", footage},    {300, false, "120", footage},    {0.1 + 0.2, true, "0.30000000000000004", reference30},
