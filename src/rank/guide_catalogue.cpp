@@ -3,15 +3,14 @@
 #include <array>
 #include <cstddef>
 
+#include "common/embedded.h"
+
 // The bytes of assets/guide/guide_table.tsv, built in by kadrel_embed.
-extern "C" const unsigned char kadrel_guide_table[];
-extern "C" const unsigned char kadrel_guide_table_end[];
+KADREL_EMBEDDED(kadrel_guide_table);
 
 namespace kadrel {
 
-const std::string_view GUIDE_TABLE{
-    reinterpret_cast<const char*>(kadrel_guide_table),
-    static_cast<std::size_t>(kadrel_guide_table_end - kadrel_guide_table)};
+const std::string_view GUIDE_TABLE = embedded_bytes(kadrel_guide_table, kadrel_guide_table_size);
 
 namespace {
 

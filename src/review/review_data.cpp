@@ -3,13 +3,13 @@
 #include <cstddef>
 
 #include "brain/platforms.h"
+#include "common/embedded.h"
 #include "common/files.h"
 #include "common/json_text.h"
 #include "common/utf8.h"
 #include "media/cut_list.h"
 
-extern "C" const unsigned char REVIEW_TEMPLATE[];
-extern "C" const unsigned char REVIEW_TEMPLATE_end[];
+KADREL_EMBEDDED(REVIEW_TEMPLATE);
 
 namespace kadrel {
 namespace {
@@ -52,8 +52,7 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 }  // namespace
 
 std::string_view review_template() {
-  return {reinterpret_cast<const char*>(REVIEW_TEMPLATE),
-          static_cast<std::size_t>(REVIEW_TEMPLATE_end - REVIEW_TEMPLATE)};
+  return embedded_bytes(REVIEW_TEMPLATE, REVIEW_TEMPLATE_size);
 }
 
 std::expected<std::string, std::string> write_review(const std::filesystem::path& run_folder,
