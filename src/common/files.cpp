@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "common/file_time.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
 
@@ -39,8 +40,9 @@ FileStatus from_stat(const struct stat& s) {
   status.device = static_cast<std::uint64_t>(s.st_dev);
   status.serial = static_cast<std::uint64_t>(s.st_ino);
   status.size = static_cast<std::uint64_t>(s.st_size);
-  status.modified_seconds = static_cast<std::int64_t>(s.st_mtim.tv_sec);
-  status.modified_nanoseconds = static_cast<std::int64_t>(s.st_mtim.tv_nsec);
+  const FileTime modified = modification_time(s);
+  status.modified_seconds = modified.seconds;
+  status.modified_nanoseconds = modified.nanoseconds;
   return status;
 }
 

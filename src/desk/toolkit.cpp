@@ -1,9 +1,8 @@
 #include "desk/toolkit.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <utility>
+
+#include "common/main_thread.h"
 
 namespace kadrel::desk {
 
@@ -333,7 +332,7 @@ Window& Alert::window() {
 }
 int Alert::runModal() { return toolkit_.alertRunModal(*this); }
 
-bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+bool isMainThread() { return is_main_thread(); }
 
 bool Toolkit::isMainThread() const { return desk::isMainThread(); }
 
