@@ -1,10 +1,9 @@
 #include "common/parse_number.h"
 
-#include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <limits>
+
+#include "common/decimal_literal.h"
 
 namespace kadrel {
 namespace {
@@ -14,29 +13,6 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
   return true;
-}
-
-// Whether a well-formed, non-zero decimal literal is below 1 in magnitude: the
-// power of ten of its first significant digit, exponent included, is negative.
-// Only the sign matters, so long exponents saturate.
-bool below_one(std::string_view literal) {
-  const std::size_t e = literal.find_first_of("eE");
-  const std::string_view mantissa = literal.substr(0, e);
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  const std::size_t first = mantissa.find_first_of("123456789");
-  if (first == std::string_view::npos) return true;
-  constexpr long long LIMIT = 1'000'000'000'000'000LL;
-  long long power = first < point ? static_cast<long long>(point - first) - 1
-                                  : -static_cast<long long>(first - point);
-  if (e != std::string_view::npos) {
-    std::string_view exponent = literal.substr(e + 1);
-    const bool negative = !exponent.empty() && exponent[0] == '-';
-    if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.remove_prefix(1);
-    long long magnitude = 0;
-    for (char c : exponent) magnitude = std::min(LIMIT, magnitude * 10 + (c - '0'));
-    power += negative ? -magnitude : magnitude;
-  }
-  return power < 0;
 }
 
 }  // namespace
@@ -70,14 +46,7 @@ std::expected<double, std::string> parse_decimal(std::string_view text) {
   }
   if (i != body.size()) return std::unexpected(FLOAT_INVALID);
 
-  double value = 0;
-  auto result = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    // from_chars refuses values past the double range; they read as infinity or zero.
-    value = below_one(body) ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
-    return std::unexpected(FLOAT_INVALID);
-  }
+  const double value = read_decimal_literal(body);
   return negative ? -value : value;
 }
 

@@ -32,6 +32,16 @@ TEST(ParseDecimal, Table) {
       {tiny_fraction.c_str(), 0, nullptr},
       {tiny_fraction_e5.c_str(), 0, nullptr},
       {huge_exponent.c_str(), inf, nullptr},
+      // Exact rounding at the edges: ties to even, the largest and smallest doubles, long digits.
+      {"0.1", 0.1, nullptr},
+      {"9007199254740993", 9007199254740992.0, nullptr},
+      {"9007199254740995", 9007199254740996.0, nullptr},
+      {"1.7976931348623157e308", std::numeric_limits<double>::max(), nullptr},
+      {"1.7976931348623159e308", inf, nullptr},
+      {"2.2250738585072014e-308", std::numeric_limits<double>::min(), nullptr},
+      {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min(), nullptr},
+      {"0.30000000000000001665334536937734810635447502136230468750000000000000001", 0.30000000000000004, nullptr},
+      {"33.333333333333333333333333333333333333", 33.333333333333336, nullptr},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     auto parsed = parse_decimal(rows[i].text);
