@@ -73,9 +73,9 @@ bool accept_occurrence(std::string_view text, std::string_view keyword, std::siz
   return !(keyword == THAI_CUT && text.substr(end).starts_with(THAI_CUT_COMPOUND_TAIL));
 }
 
-std::vector<KeywordHit> collect_hits(std::span<const GuideStep> rows, std::string_view text) {
+std::vector<KeywordHit> collect_hits(std::span<const StepKeywords> rows, std::string_view text) {
   std::vector<KeywordHit> hits;
-  for (const GuideStep& row : rows) {
+  for (const StepKeywords& row : rows) {
     for (std::string_view keyword : split_on_white_space(row.keywords)) {
       for (std::size_t found = text.find(keyword); found != std::string_view::npos;
            found = text.find(keyword, found + keyword.size())) {
@@ -115,7 +115,7 @@ std::string_view clause_before(std::string_view gap) {
 
 }  // namespace
 
-BriefReading read_brief(std::span<const GuideStep> rows, std::string_view brief) {
+BriefReading read_brief(std::span<const StepKeywords> rows, std::string_view brief) {
   // Ill-formed bytes come back as U+FFFD, so the scan below always sees valid UTF-8.
   const std::string lowered = lowercase_full(brief);
   const std::string_view text = lowered;

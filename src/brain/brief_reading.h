@@ -6,9 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "rank/guide_catalogue.h"
-
 namespace kadrel {
+
+/// One step as brief reading sees it: its id and its lower-case match words
+/// separated by white space (the guide catalogue's rows give both).
+struct StepKeywords {
+  std::string_view id;
+  std::string_view keywords;
+};
 
 /// The steps a brief names, each in at most one list, placed by its last accepted mention.
 struct BriefReading {
@@ -19,6 +24,6 @@ struct BriefReading {
 /// Matches the rows' keywords against the full Unicode lower case of the brief and
 /// sorts each step into wanted or unwanted by the negation before it. Never fails;
 /// no keyword gives two empty lists.
-BriefReading read_brief(std::span<const GuideStep> rows, std::string_view brief);
+BriefReading read_brief(std::span<const StepKeywords> rows, std::string_view brief);
 
 }  // namespace kadrel

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "brain/platforms.h"
-#include "rank/guide_ranking.h"
 
 namespace kadrel {
 namespace {
@@ -27,11 +26,10 @@ std::string post_text(const Platform& platform, std::string_view brief) {
 
 }  // namespace
 
-DraftPlan plan_drafts(std::string_view brief) {
-  RankedGuide guide = rank_capcut_guide(brief);
+DraftPlan plan_drafts(std::string_view brief, std::string guide_text, nlohmann::json guide_steps) {
   DraftPlan plan = nlohmann::json::object();
-  plan["_guide"] = std::move(guide.guide_text);
-  plan["_steps"] = std::move(guide.steps);
+  plan["_guide"] = std::move(guide_text);
+  plan["_steps"] = std::move(guide_steps);
   for (const Platform& platform : PLATFORMS) {
     plan[std::string(platform.name)] = {
         {"shots", nlohmann::json::array()},

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "brain/platforms.h"
-#include "rank/guide_ranking.h"
 
 namespace kadrel {
 namespace {
 
 TEST(DraftCopy, TextsForAPlainBrief) {
-  const DraftPlan plan = plan_drafts("Morning coffee routine");
+  const DraftPlan plan = plan_drafts("Morning coffee routine", "", nlohmann::json::array());
   EXPECT_EQ(plan.at("Instagram").at("script"),
             "Start with the reveal.\nShow the main moment for Morning coffee routine. Save this for later.");
   EXPECT_EQ(plan.at("Instagram").at("post"),
@@ -28,14 +27,14 @@ TEST(DraftCopy, TextsForAPlainBrief) {
 }
 
 TEST(DraftCopy, PlanShape) {
-  const DraftPlan plan = plan_drafts("Morning coffee routine");
+  const nlohmann::json steps = nlohmann::json::array({{{"id", "import"}, {"tip", "ตรวจคำ"}}});
+  const DraftPlan plan = plan_drafts("Morning coffee routine", "- Import [import](https://x)\n", steps);
   std::vector<std::string> keys;
   for (const auto& [key, value] : plan.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"Facebook", "Instagram", "TikTok", "X", "YouTube", "_guide", "_steps"}));
   EXPECT_FALSE(plan.contains("_metrics"));
-  const RankedGuide guide = rank_capcut_guide("Morning coffee routine");
-  EXPECT_EQ(plan.at("_guide"), guide.guide_text);
-  EXPECT_EQ(plan.at("_steps"), guide.steps);
+  EXPECT_EQ(plan.at("_guide"), "- Import [import](https://x)\n");
+  EXPECT_EQ(plan.at("_steps"), steps);
   for (const Platform& platform : PLATFORMS) {
     const nlohmann::json& draft = plan.at(std::string(platform.name));
     SCOPED_TRACE(std::string(platform.name));
@@ -54,7 +53,7 @@ TEST(DraftCopy, BriefIsCarriedUnchanged) {
       std::string(8192, 'z'),
   };
   for (std::size_t i = 0; i < briefs.size(); ++i) {
-    const DraftPlan plan = plan_drafts(briefs[i]);
+    const DraftPlan plan = plan_drafts(briefs[i], "", nlohmann::json::array());
     for (const Platform& platform : PLATFORMS) {
       const nlohmann::json& draft = plan.at(std::string(platform.name));
       EXPECT_EQ(draft.at("script"), std::string(platform.hook) + "\nShow the main moment for " + briefs[i] + ". " +

@@ -14,6 +14,7 @@
 #include "media/probe.h"
 #include "parallel/worker_pool.h"
 #include "rank/guide_media.h"
+#include "rank/guide_ranking.h"
 #include "review/review_data.h"
 
 namespace kadrel {
@@ -105,7 +106,9 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   const std::uint64_t scan_ms = whole_ms(Clock::now() - start);
 
   sink.report(PREPARING);
-  const DraftPlan plan = plan_drafts(request.brief);
+  // The guide is ranked here and handed to the plan, so that the draft copy needs no ranking.
+  RankedGuide ranked = rank_capcut_guide(request.brief);
+  const DraftPlan plan = plan_drafts(request.brief, std::move(ranked.guide_text), std::move(ranked.steps));
   const auto guide = plan.find("_guide");
   if (guide == plan.end() || !guide->is_string()) return std::unexpected(NO_GUIDE);
   const std::string& guide_text = guide->get_ref<const std::string&>();

@@ -84,6 +84,13 @@ std::set<std::string, std::less<>> steps_within_budget(const std::vector<std::st
 
 }  // namespace
 
+std::vector<StepKeywords> step_keywords(std::span<const GuideStep> rows) {
+  std::vector<StepKeywords> keywords;
+  keywords.reserve(rows.size());
+  for (const GuideStep& row : rows) keywords.push_back({row.id, row.keywords});
+  return keywords;
+}
+
 void follow_next(std::span<const GuideStep> rows, std::vector<std::string>& chosen) {
   for (std::size_t position = 0; position < chosen.size(); ++position) {
     const auto row = std::find_if(rows.begin(), rows.end(),
@@ -96,7 +103,7 @@ void follow_next(std::span<const GuideStep> rows, std::vector<std::string>& chos
 
 RankedGuide rank_capcut_guide(std::string_view brief) {
   const std::vector<GuideStep> rows = load_guide_steps(CAPCUT_EDITOR);
-  std::vector<std::string> chosen = read_brief(rows, brief).wanted;
+  std::vector<std::string> chosen = read_brief(step_keywords(rows), brief).wanted;
   if (has(chosen, SUBTITLE_FILE_STEP) && !lowercase_full(brief).contains(TRANSCRIPTION_WORD) &&
       !brief.contains(THAI_TRANSCRIPTION_WORD))
     std::erase(chosen, AUTO_CAPTION_STEP);
@@ -121,7 +128,7 @@ RankedGuide rank_capcut_guide(std::string_view brief) {
 
 std::string premiere_guide(std::string_view brief) {
   const std::vector<GuideStep> rows = load_guide_steps(PREMIERE_EDITOR);
-  std::vector<std::string> chosen = read_brief(rows, brief).wanted;
+  std::vector<std::string> chosen = read_brief(step_keywords(rows), brief).wanted;
   if (!has(chosen, IMPORT_STEP)) chosen.emplace_back(IMPORT_STEP);
   follow_next(rows, chosen);
   std::string text;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "brain/brief_reading.h"
 #include "rank/guide_catalogue.h"
 
 namespace kadrel {
@@ -27,6 +28,9 @@ RankedGuide rank_capcut_guide(std::string_view brief);
 
 /// The Premiere Pro guide for the brief as Markdown lines. No failure path.
 std::string premiere_guide(std::string_view brief);
+
+/// Each row's id and keywords, for read_brief; views into the rows' fields.
+std::vector<StepKeywords> step_keywords(std::span<const GuideStep> rows);
 
 /// Appends to `chosen`, breadth-first, every id reached through the rows' `next` links.
 void follow_next(std::span<const GuideStep> rows, std::vector<std::string>& chosen);
