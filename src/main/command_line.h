@@ -9,6 +9,9 @@
 namespace kadrel {
 
 inline constexpr const char* USAGE = "Usage: kadrel --preview BRIEF OUTPUT_DIR REFERENCE FOOTAGE...";
+/// What a build without the desktop window says when run without arguments.
+inline constexpr const char* NO_DESKTOP =
+    "This build of Kadrel has no desktop window; usage: kadrel --preview BRIEF OUTPUT_DIR REFERENCE FOOTAGE...";
 inline constexpr const char* MISSING_BRIEF = "Missing brief";
 inline constexpr const char* INVALID_BRIEF = "Invalid brief";
 inline constexpr const char* MISSING_FOLDER = "Missing folder";

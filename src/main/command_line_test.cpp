@@ -102,6 +102,15 @@ TEST(CommandLine, ErrorsGoToStandardErrorWithExitCodeOne) {
   }
 }
 
+TEST(CommandLine, WithoutArgumentsABuildWithoutTheDesktopSaysSo) {
+  if (KADREL_DESKTOP_BUILD) GTEST_SKIP() << "this build opens the desktop window without arguments";
+  testing::TempDir dir;
+  Ran ran = run_kadrel({}, dir.path());
+  EXPECT_EQ(ran.code, 1);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err, std::string(NO_DESKTOP) + "\n");
+}
+
 TEST(CommandLine, ASuccessfulRunPrintsOnlyTheRunFolderOnStandardOutput) {
   testing::TempDir media;
   testing::make_video(media / "reference.mp4", {"red", "blue"}, 1.0, 160, 90, false);

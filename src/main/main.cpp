@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     runDesktop();
     return 0;
 #else
-    (void)kadrel::write_all(STDERR_FILENO, std::string(kadrel::USAGE) + "\n");
+    (void)kadrel::write_all(STDERR_FILENO, std::string(kadrel::NO_DESKTOP) + "\n");
     return 1;
 #endif
   }

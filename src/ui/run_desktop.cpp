@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "desk/toolkit.h"
+#include "desk/toolkit_module.h"
 #include "main/draft_run.h"
 #include "ui/capcut_handoff.h"
 #include "ui/desk_controller.h"
@@ -13,7 +13,12 @@ void runDesktop() {
     std::fprintf(stderr, "%s\n", NOT_MAIN_THREAD);
     std::abort();
   }
-  std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
+  auto loaded = desk::loadGtkToolkit();
+  if (!loaded) {
+    std::fprintf(stderr, "%s: %s\n", OPEN_FAILED_TITLE, loaded.error().c_str());
+    return;
+  }
+  std::unique_ptr<desk::Toolkit> toolkit = std::move(*loaded);
   if (!toolkit) {
     std::fprintf(stderr, "%s: %s\n", OPEN_FAILED_TITLE, "no display");
     return;
