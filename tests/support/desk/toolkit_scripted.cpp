@@ -233,7 +233,10 @@ std::optional<std::vector<std::filesystem::path>> ScriptedToolkit::runOpenPanel(
     endScript("an open panel \"" + options.message + "\" found no answer in the script");
     return std::nullopt;
   }
-  auto answer = std::move(script_.front().paths);
+  // Swapped out, not moved: GCC 12 takes a vector moved out of an optional for
+  // uninitialised and warns.
+  std::optional<std::vector<std::filesystem::path>> answer;
+  answer.swap(script_.front().paths);
   script_.pop_front();
   return answer;
 }
