@@ -282,8 +282,8 @@ describe('review page', () => {
       'https://www.capcut.com/resource/capcut-desktop-tutorial');
     assert.equal(await text(page, '#source'), 'Open CapCut article online ↗');
     assert.equal(await page.locator('#source').getAttribute('rel'), 'noopener noreferrer');
-    assert.equal(await text(page, '#tip'),
-      'Create a project and choose Media > Import.\nSelect numbered shots from one platform folder.');
+    assert.equal(await text(page, '#tip'), 'Create a project and choose Media > Import.\n'
+      + 'Select numbered shots from one platform folder.\nSkip the combined MP4 to avoid duplicate shots.');
     await screenshot(page, 'review-guide-wide.png');
 
     // A lesson clip; starting it pauses the draft preview, and starting the draft pauses it.

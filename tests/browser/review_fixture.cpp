@@ -14,11 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "brain/draft_copy.h"
 #include "brain/platforms.h"
 #include "common/files.h"
 #include "common/number_text.h"
 #include "media/cut_list.h"
 #include "rank/guide_media.h"
+#include "rank/guide_ranking.h"
 #include "review/review_data.h"
 #include "test_support.h"
 
@@ -65,18 +67,9 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// The program's own plan for the brief, with a caption list to read back trimmed.
 json plan_for(std::string_view brief) {
-  json plan = json::object();
-  for (const kadrel::Platform& platform : kadrel::PLATFORMS) {
-    json texts = json::object();
-    texts["shots"] = json::array();
-    texts["edit"] = std::string(platform.format);
-    texts["script"] = std::string(platform.hook) + "\nShow the main moment for " + std::string(brief) + ". " +
-                      std::string(platform.call_to_action);
-    texts["post"] = std::string(brief) + " \u2014 " + std::string(platform.hook) + " " +
-                    std::string(platform.call_to_action);
-    plan[std::string(platform.name)] = std::move(texts);
-  }
+  json plan = kadrel::plan_drafts(brief, "", json::array());
   plan["YouTube"]["captions"] = json::array({"  Open on the finished cup \n", "เทนมช้า ๆ ให้เป็นลาย", 7});
   return plan;
 }
@@ -94,14 +87,17 @@ json step(std::string_view id, std::string_view instruction, std::string_view me
   return object;
 }
 
+// The import step as the program ranks it for every brief.
+json program_step(std::string_view id) {
+  for (const json& step : kadrel::rank_capcut_guide("").steps)
+    if (step.at("id") == id) return step;
+  return json::object();
+}
+
 // Good lessons first, then the ones whose article link or media must not be shown.
 json guide_steps() {
   return json::array({
-      step("import",
-           "In CapCut Desktop on Mac, click Create project (or New project). Choose Media > Import and select "
-           "only the numbered shot-*.mp4 files from one platform folder.",
-           "Guide/import.jpg", "https://www.capcut.com/resource/capcut-desktop-tutorial",
-           "Create a project and choose Media > Import.\nSelect numbered shots from one platform folder."),
+      program_step("import"),
       step("trim", "To shorten a shot, select it on the timeline and drag its edge.", "Guide/trim.mp4",
            "https://www.capcut.com/features/how-to-split-a-video-capcut-workflow", ""),
       step("query_string", "A source with a query string.", "Guide/sequence.jpg",
