@@ -9,6 +9,7 @@
 
 #include "common/files.h"
 #include "media/allocation.h"
+#include "parallel/worker_pool.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -19,7 +20,6 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_script;
 
-constexpr const char* STOPPED = "Media worker stopped";
 const Platform& X = PLATFORMS[4];
 const Platform& INSTAGRAM = PLATFORMS[0];
 
@@ -83,9 +83,9 @@ TEST(PlatformCopy, AMissingOrMistypedMemberStopsTheWorker) {
     spoil(plan);
     const auto copy = read_platform_copy(plan, X);
     ASSERT_FALSE(copy) << name;
-    EXPECT_EQ(copy.error(), STOPPED) << name;
+    EXPECT_EQ(copy.error(), MEDIA_WORKER_STOPPED) << name;
   }
-  EXPECT_EQ(read_platform_copy(nlohmann::json::array(), X).error(), STOPPED);
+  EXPECT_EQ(read_platform_copy(nlohmann::json::array(), X).error(), MEDIA_WORKER_STOPPED);
 }
 
 TEST(CaptureRenderedFile, KeepsTheStatusOfANonEmptyRegularFile) {
@@ -205,7 +205,7 @@ TEST_F(PlatformJob, ABadPlanStopsTheWorkerBeforeAnyText) {
   const ToolRunner tools({"/usr/bin"});
   const auto rendered = run_platform_job(context(tools), X);
   ASSERT_FALSE(rendered);
-  EXPECT_EQ(rendered.error(), STOPPED);
+  EXPECT_EQ(rendered.error(), MEDIA_WORKER_STOPPED);
   EXPECT_TRUE(std::filesystem::is_directory(run_folder / "X"));
   EXPECT_FALSE(std::filesystem::exists(run_folder / "X" / "Draft.txt"));
 }
