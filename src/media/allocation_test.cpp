@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include "media_support.h"
+
 namespace kadrel {
 namespace {
 
 MediaInfo clip_with_boundaries(std::vector<double> boundaries) {
-  MediaInfo info;
-  info.path = "/footage/clip.mp4";
-  info.duration = boundaries.back();
-  info.boundaries = std::move(boundaries);
-  return info;
+  return testing::media_with_cuts("/footage/clip.mp4", std::move(boundaries));
 }
 
 // Boundaries 0, 1, …, n: n one-second scenes, one slot and one candidate each.
