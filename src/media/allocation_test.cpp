@@ -44,7 +44,7 @@ std::vector<Shot> evenly(std::uint64_t clip, double start, double length, int co
   return shots;
 }
 
-TEST(AllocationTest, PoolsFromTheDescription) {
+TEST(AllocationTest, PoolSlotsFollowTheReferenceAndEachClipsCandidates) {
   struct Row {
     const char* name;
     std::vector<MediaInfo> footage;
@@ -86,7 +86,7 @@ TEST(AllocationTest, PoolsFromTheDescription) {
   }
 }
 
-TEST(AllocationTest, SharesFromTheDescription) {
+TEST(AllocationTest, SharesSplitTwentyFourPlacesByCandidateCount) {
   struct Row {
     const char* name;
     std::vector<std::uint64_t> candidates;

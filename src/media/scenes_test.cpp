@@ -214,7 +214,7 @@ TEST(DetectSceneBoundaries, RealFootageLongerThanItsSpan) {
   EXPECT_EQ(boundaries->back(), 300.0);
 }
 
-TEST(ReferenceSummary, Examples) {
+TEST(ReferenceSummary, DescribesCutsShotLengthsAndTheEndShots) {
   struct Row {
     std::vector<double> boundaries;
     double duration;
@@ -256,7 +256,7 @@ TEST(ReferenceSummary, Examples) {
   }
 }
 
-TEST(SelectedReferenceTimes, Examples) {
+TEST(SelectedReferenceTimes, MidpointsOfUpToSixShotsOrThreeTimesInOneLongShot) {
   struct Row {
     std::vector<double> boundaries;
     double duration;

@@ -70,7 +70,7 @@ TEST(ShotPlanTest, EachPlatformStartsAtItsRotation) {
   }
 }
 
-TEST(ShotPlanTest, PlansFromTheDescription) {
+TEST(ShotPlanTest, PlansFollowTheReferencePacingWithinTheBudget) {
   struct Row {
     const char* name;
     const Platform* platform;
