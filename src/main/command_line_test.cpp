@@ -8,6 +8,7 @@
 
 #include <sstream>
 
+#include "media_support.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -112,9 +113,7 @@ TEST(CommandLine, WithoutArgumentsABuildWithoutTheDesktopSaysSo) {
 }
 
 TEST(CommandLine, ASuccessfulRunPrintsOnlyTheRunFolderOnStandardOutput) {
-  testing::TempDir media;
-  testing::make_video(media / "reference.mp4", {"red", "blue"}, 1.0, 160, 90, false);
-  testing::make_video(media / "clip.mp4", {"green"}, 2.0);
+  const std::filesystem::path media = testing::shared_media("command_line");
   struct Row {
     const char* name;
     std::filesystem::path out;  // empty: a file

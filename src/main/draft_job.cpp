@@ -22,7 +22,7 @@ const std::string* text_member(const nlohmann::json& object, const char* name) {
 std::expected<PlatformCopy, std::string> read_platform_copy(const nlohmann::json& plan, const Platform& platform) {
   // plan_drafts always supplies these members; a plan without them is a program
   // fault, reported the way the worker pool reports a job that ended abnormally.
-  const std::unexpected<std::string> stopped{WORKER_STOPPED};
+  const std::unexpected<std::string> stopped{MEDIA_WORKER_STOPPED};
   if (!plan.is_object()) return stopped;
   const auto member = plan.find(std::string(platform.name));
   if (member == plan.end() || !member->is_object()) return stopped;

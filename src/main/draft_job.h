@@ -45,7 +45,7 @@ struct PlatformCopy {
 
 /// The platform's member of the plan: an object whose "shots" is an array of
 /// non-negative integers and whose "script", "post" and "edit" are texts.
-/// WORKER_STOPPED when anything is missing or of another kind.
+/// MEDIA_WORKER_STOPPED when anything is missing or of another kind.
 std::expected<PlatformCopy, std::string> read_platform_copy(const nlohmann::json& plan, const Platform& platform);
 
 /// The text of Draft.txt: "name · W x H · Template preview", then SCRIPT, POST,

@@ -4,40 +4,25 @@
 #include <unistd.h>
 
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "common/files.h"
 #include "media/allocation.h"
+#include "parallel/worker_pool.h"
+#include "media_support.h"
+#include "recording_sink.h"
 #include "test_support.h"
 
 namespace kadrel {
 namespace {
 
-using testing::make_video;
+using testing::RecordingSink;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_script;
 
-constexpr const char* STOPPED = "Media worker stopped";
 const Platform& X = PLATFORMS[4];
 const Platform& INSTAGRAM = PLATFORMS[0];
-
-class RecordingSink : public ProgressSink {
- public:
-  void report(std::string_view message) override {
-    std::lock_guard lock(mutex_);
-    messages_.emplace_back(message);
-  }
-  std::vector<std::string> messages() {
-    std::lock_guard lock(mutex_);
-    return messages_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> messages_;
-};
 
 nlohmann::json platform_member(nlohmann::json shots = nlohmann::json::array()) {
   return {{"shots", std::move(shots)},
@@ -83,9 +68,9 @@ TEST(PlatformCopy, AMissingOrMistypedMemberStopsTheWorker) {
     spoil(plan);
     const auto copy = read_platform_copy(plan, X);
     ASSERT_FALSE(copy) << name;
-    EXPECT_EQ(copy.error(), STOPPED) << name;
+    EXPECT_EQ(copy.error(), MEDIA_WORKER_STOPPED) << name;
   }
-  EXPECT_EQ(read_platform_copy(nlohmann::json::array(), X).error(), STOPPED);
+  EXPECT_EQ(read_platform_copy(nlohmann::json::array(), X).error(), MEDIA_WORKER_STOPPED);
 }
 
 TEST(CaptureRenderedFile, KeepsTheStatusOfANonEmptyRegularFile) {
@@ -132,22 +117,16 @@ TEST(CaptureRenderedFile, RefusesWhatIsNotANewRenderedFile) {
 }
 
 // A fresh run folder per test; the reference and two small clips, measured by
-// hand, are made once for all tests.
+// hand, are the suite's shared media. The clip a.mp4 has a sound track, so the
+// draft mixes real and generated audio.
 class PlatformJob : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    media = new TempDir();
-    const auto folder = *canonical_path(media->path());
-    make_video(folder / "reference.mp4", {"red", "blue"}, 1.0, 160, 90, false);
-    make_video(folder / "b.mov", {"white"}, 2.0, 160, 90, false);
-    // A clip with a sound track, so the draft mixes real and generated audio.
-    make_video(folder / "a.mp4", {"green", "yellow"}, 1.5);
+    const auto folder = *canonical_path(testing::shared_media("draft_job"));
     reference = {folder / "reference.mp4", {0.0, 1.0, 2.0}, 2.0, false};
     footage = {{folder / "a.mp4", {0.0, 1.5, 3.0}, 3.0, true}, {folder / "b.mov", {0.0, 2.0}, 2.0, false}};
     pool = allocate_shots(footage, 2);
   }
-  static void TearDownTestSuite() { delete media; }
-
   void SetUp() override {
     run_folder = *canonical_path(temp.path()) / "Kadrel-1";
     std::filesystem::create_directory(run_folder);
@@ -158,7 +137,6 @@ class PlatformJob : public ::testing::Test {
     return DraftJobContext{sink, run_folder, plan, reference, pool, guide, footage, tools};
   }
 
-  static inline TempDir* media = nullptr;
   static inline MediaInfo reference;
   static inline std::vector<MediaInfo> footage;
   static inline std::vector<Shot> pool;
@@ -171,7 +149,7 @@ class PlatformJob : public ::testing::Test {
 };
 
 TEST_F(PlatformJob, RendersVerifiesAndCapturesTheDraft) {
-  const ToolRunner tools({"/usr/bin"});
+  const ToolRunner tools = testing::real_tools();
   const auto rendered = run_platform_job(context(tools), X);
   ASSERT_TRUE(rendered) << rendered.error();
 
@@ -202,17 +180,17 @@ TEST_F(PlatformJob, AFailedEncodeLeavesDraftText) {
 
 TEST_F(PlatformJob, ABadPlanStopsTheWorkerBeforeAnyText) {
   plan["X"]["shots"] = {-2};
-  const ToolRunner tools({"/usr/bin"});
+  const ToolRunner tools = testing::real_tools();
   const auto rendered = run_platform_job(context(tools), X);
   ASSERT_FALSE(rendered);
-  EXPECT_EQ(rendered.error(), STOPPED);
+  EXPECT_EQ(rendered.error(), MEDIA_WORKER_STOPPED);
   EXPECT_TRUE(std::filesystem::is_directory(run_folder / "X"));
   EXPECT_FALSE(std::filesystem::exists(run_folder / "X" / "Draft.txt"));
 }
 
 TEST_F(PlatformJob, AnExistingPlatformFolderEndsTheJob) {
   std::filesystem::create_directory(run_folder / "X");
-  const ToolRunner tools({"/usr/bin"});
+  const ToolRunner tools = testing::real_tools();
   const auto rendered = run_platform_job(context(tools), X);
   ASSERT_FALSE(rendered);
   EXPECT_EQ(rendered.error(), "File exists (os error 17)");

@@ -7,6 +7,7 @@
 #include "brain/draft_copy.h"
 #include "brain/platforms.h"
 #include "common/files.h"
+#include "common/replace_all.h"
 #include "common/utf8.h"
 #include "main/draft_job.h"
 #include "main/run_records.h"
@@ -23,8 +24,6 @@ namespace {
 // Fixed by design: three FFmpeg analyses at once, then two platform renders at once.
 constexpr std::size_t MEASURING_WORKERS = 3;
 constexpr std::size_t RENDERING_WORKERS = 2;
-constexpr std::size_t MAX_FOOTAGE = 24;
-constexpr std::size_t MAX_BRIEF_BYTES = 8192;
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,12 +63,6 @@ std::expected<std::vector<std::filesystem::path>, std::string> canonical_inputs(
   for (const auto& clip : request.footage)
     if (auto added = add(clip); !added) return std::unexpected(added.error());
   return inputs;
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // "Kadrel-" and the whole milliseconds since 1970, created new inside the output folder.

@@ -3,57 +3,33 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <mutex>
 
 #include "common/files.h"
 #include "common/json_text.h"
+#include "media_support.h"
+#include "recording_sink.h"
 #include "test_support.h"
 
 namespace kadrel {
 namespace {
 
-using testing::make_video;
+using testing::RecordingSink;
 using testing::read_file;
 using testing::TempDir;
 
-class RecordingSink final : public ProgressSink {
- public:
-  void report(std::string_view message) override {
-    std::lock_guard guard(lock_);
-    messages_.emplace_back(message);
-  }
-  std::vector<std::string> messages() {
-    std::lock_guard guard(lock_);
-    return messages_;
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<std::string> messages_;
-};
-
-// Small media shared by the tests of this file: a reference with cuts at 1 and 2 s,
-// one clip with sound and one without.
+// The suite's shared media: a reference with cuts at 1 and 2 s, one clip with
+// sound and one without.
 class DraftRunTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    media_ = new TempDir;
-    make_video(*media_ / "reference.mp4", {"red", "blue", "green"}, 1.0);
-    make_video(*media_ / "clip-a.mp4", {"yellow", "purple"}, 2.0, 160, 90, true);
-    make_video(*media_ / "clip-b.mov", {"white"}, 2.5, 90, 160, false, 25);
-  }
-  static void TearDownTestSuite() { delete media_; }
-
   RunRequest request(const std::filesystem::path& out) const {
-    return {"Morning coffee routine", *media_ / "reference.mp4", {*media_ / "clip-a.mp4", *media_ / "clip-b.mov"}, out};
+    return {"Morning coffee routine", media_ / "reference.mp4", {media_ / "clip-a.mp4", media_ / "clip-b.mov"}, out};
   }
-  static TempDir* media_;
+  const std::filesystem::path media_ = testing::shared_media("draft_run");
 };
-TempDir* DraftRunTest::media_ = nullptr;
 
 TEST_F(DraftRunTest, RefusedRequestsLeaveNoTrace) {
   TempDir out;
-  const auto a = *media_ / "clip-a.mp4";
+  const auto a = media_ / "clip-a.mp4";
   std::filesystem::create_symlink(a, out / "link.mp4");
   struct Row {
     std::function<void(RunRequest&)> change;
@@ -98,8 +74,8 @@ TEST_F(DraftRunTest, ABriefOfExactly8192BytesIsAccepted) {
 
 std::string probe(const std::filesystem::path& file, const std::string& entries) {
   testing::TempDir dir;
-  const std::string command = "/usr/bin/ffprobe -v error -count_frames -show_entries " + entries +
-                              " -of default=noprint_wrappers=1 '" + file.string() + "' > '" +
+  const std::string command = testing::real_tool("ffprobe").string() + " -v error -count_frames -show_entries " +
+                              entries + " -of default=noprint_wrappers=1 '" + file.string() + "' > '" +
                               (dir / "out").string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
   return read_file(dir / "out");
@@ -182,10 +158,10 @@ TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
 TEST_F(DraftRunTest, AFailingEncodeEndsTheRunWithoutReadyMarker) {
   TempDir out, tools;
   // ffprobe is the real one; ffmpeg measures for real but refuses to encode.
-  std::filesystem::create_symlink("/usr/bin/ffprobe", tools / "ffprobe");
+  std::filesystem::create_symlink(testing::real_tool("ffprobe"), tools / "ffprobe");
   testing::write_script(tools.path(), "ffmpeg",
                         "for a in \"$@\"; do [ \"$a\" = libx264 ] && { echo 'encoder died' >&2; exit 1; }; done\n"
-                        "exec /usr/bin/ffmpeg \"$@\"\n");
+                        "exec '" + testing::real_tool("ffmpeg").string() + "' \"$@\"\n");
   RecordingSink sink;
   auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}));
   ASSERT_FALSE(outcome);
@@ -208,10 +184,10 @@ TEST_F(DraftRunTest, FaultsEndTheRunWithAMessageAndNoReadyMarker) {
   ASSERT_TRUE(write_new_file(cut / "half.mp4", std::string_view(bytes).substr(0, bytes.size() / 3)));
 
   TempDir killing;
-  std::filesystem::create_symlink("/usr/bin/ffprobe", killing / "ffprobe");
+  std::filesystem::create_symlink(testing::real_tool("ffprobe"), killing / "ffprobe");
   testing::write_script(killing.path(), "ffmpeg",
                         "for a in \"$@\"; do [ \"$a\" = libx264 ] && kill -9 $$; done\n"
-                        "exec /usr/bin/ffmpeg \"$@\"\n");
+                        "exec '" + testing::real_tool("ffmpeg").string() + "' \"$@\"\n");
 
   struct Row {
     const char* name;

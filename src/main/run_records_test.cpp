@@ -22,7 +22,7 @@ constexpr std::string_view CAPCUT_GUIDE =
     "  [Illustrated step](Guide/import.png)\n";
 constexpr std::string_view PREMIERE_GUIDE = "- Import media [import](https://example.com/premiere)\n";
 
-TEST(ProjectSummary, MatchesTheGoldenText) {
+TEST(ProjectSummary, ListsPacingSourcesAndBothGuidesInOrder) {
   const std::vector<MediaInfo> footage{{"/media/clip one.mov", {0.0, 2.0}, 2.0, false}};
   const std::string expected =
       "# Make it quick\n"

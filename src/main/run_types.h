@@ -1,5 +1,6 @@
 #pragma once
 // What starts a draft run, how it reports its stages, and what it hands back.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -8,6 +9,10 @@
 #include "common/files.h"
 
 namespace kadrel {
+
+/// A request's brief is at most this many bytes of UTF-8, and it names 1 to MAX_FOOTAGE clips.
+inline constexpr std::size_t MAX_BRIEF_BYTES = 8192;
+inline constexpr std::size_t MAX_FOOTAGE = 24;
 
 /// The complete input of one draft run.
 struct RunRequest {

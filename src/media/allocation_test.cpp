@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include "media_support.h"
+
 namespace kadrel {
 namespace {
 
 MediaInfo clip_with_boundaries(std::vector<double> boundaries) {
-  MediaInfo info;
-  info.path = "/footage/clip.mp4";
-  info.duration = boundaries.back();
-  info.boundaries = std::move(boundaries);
-  return info;
+  return testing::media_with_cuts("/footage/clip.mp4", std::move(boundaries));
 }
 
 // Boundaries 0, 1, …, n: n one-second scenes, one slot and one candidate each.
@@ -46,7 +44,7 @@ std::vector<Shot> evenly(std::uint64_t clip, double start, double length, int co
   return shots;
 }
 
-TEST(AllocationTest, PoolsFromTheDescription) {
+TEST(AllocationTest, PoolSlotsFollowTheReferenceAndEachClipsCandidates) {
   struct Row {
     const char* name;
     std::vector<MediaInfo> footage;
@@ -88,7 +86,7 @@ TEST(AllocationTest, PoolsFromTheDescription) {
   }
 }
 
-TEST(AllocationTest, SharesFromTheDescription) {
+TEST(AllocationTest, SharesSplitTwentyFourPlacesByCandidateCount) {
   struct Row {
     const char* name;
     std::vector<std::uint64_t> candidates;

@@ -9,6 +9,7 @@
 
 #include "common/json_text.h"
 #include "common/parse_number.h"
+#include "media_support.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -16,7 +17,7 @@ namespace {
 
 using testing::TempDir;
 
-ToolRunner real_tools() { return ToolRunner({"/usr/bin"}); }
+using testing::real_tools;
 
 // A folder of fake tools: ffprobe prints `probe_json`, ffmpeg prints `scene_output`.
 struct FakeTools {
@@ -250,8 +251,9 @@ TEST(AnalyzeMedia, TextFileNamedMp4FailsInTheProbe) {
   ASSERT_TRUE(FakeTools::write_new_text(clip, "this is not a video\n"));
   auto info = analyze_media(real_tools(), clip, false);
   ASSERT_FALSE(info.has_value());
-  EXPECT_TRUE(info.error().starts_with("/usr/bin/ffprobe failed: ")) << info.error();
-  EXPECT_GT(info.error().size(), std::string("/usr/bin/ffprobe failed: ").size()) << info.error();
+  const std::string failed = testing::real_tool("ffprobe").string() + " failed: ";
+  EXPECT_TRUE(info.error().starts_with(failed)) << info.error();
+  EXPECT_GT(info.error().size(), failed.size()) << info.error();
 }
 
 TEST(AnalyzeMedia, LinkNamedMp4ToBinIsRefused) {

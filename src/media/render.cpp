@@ -62,7 +62,7 @@ std::string shot_file_name(std::size_t index) {
 std::string canvas_filter(std::uint32_t width, std::uint32_t height) {
   const std::string w = std::to_string(width);
   const std::string h = std::to_string(height);
-  return "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,scale=" + w + ":" + h +
+  return "fps=" + std::to_string(TIMELINE_FPS) + ":start_time=0,tpad=stop_mode=clone:stop=2,scale=" + w + ":" + h +
          ":force_original_aspect_ratio=decrease:force_divisible_by=2,pad=" + w + ":" + h +
          ":(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p";
 }

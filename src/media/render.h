@@ -13,6 +13,7 @@
 
 namespace kadrel {
 
+/// The drafts' frame rate: every shot, cut list and check counts frames on this grid.
 inline constexpr int TIMELINE_FPS = 30;
 inline constexpr std::int64_t SAMPLES_PER_FRAME = 1600;  ///< 48 kHz / 30 fps
 inline constexpr const char* SCRATCH_AUDIO_FILE = ".audio.f32";

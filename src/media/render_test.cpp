@@ -13,6 +13,7 @@
 #include "common/number_text.h"
 #include "common/os_error.h"
 #include "media/cut_list.h"
+#include "media_support.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -20,6 +21,7 @@ namespace {
 
 using testing::TempDir;
 namespace fs = std::filesystem;
+constexpr auto clip = testing::media_of_one_scene;
 
 TEST(RenderTest, TimelineFrameTable) {
   struct Row {
@@ -73,10 +75,6 @@ TEST(RenderTest, ShotNamesAndFilterTexts) {
   EXPECT_EQ(shot_audio_graph(1, 108800),
             "[1:a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,"
             "atrim=end_sample=108800,asplit[shot][pcm]");
-}
-
-MediaInfo clip(const fs::path& path, double duration, bool has_audio) {
-  return {path, {0, duration}, duration, has_audio};
 }
 
 // A fake ffmpeg that logs every argument on its own line and a "----" line per run.
@@ -232,25 +230,12 @@ TEST(RenderTest, MissingFfmpegLeavesNoScratchEntry) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".audio.f32")));
 }
 
-// Real ffmpeg on two tiny clips made once for the suite: 3 s with a tone, 2 s silent.
+// Real ffmpeg on the suite's two shared clips: 3 s with a tone, 2 s silent.
 class RealRenderTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    media_ = new TempDir;
-    // make_video maps its tone before the tone's input; the tone clip is made here instead.
-    testing::ffmpeg_generate({"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=3", "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=48000:duration=3", "-map", "0:v", "-map", "1:a",
-                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                              (*media_ / "tone.mp4").string()});
-    testing::make_video(*media_ / "silent.mp4", {"green"}, 2.0, 160, 90, false);
-  }
-  static void TearDownTestSuite() {
-    delete media_;
-    media_ = nullptr;
-  }
-
   std::vector<MediaInfo> footage() const {
-    return {clip(*media_ / "tone.mp4", 3, true), clip(*media_ / "silent.mp4", 2, false)};
+    const fs::path media = testing::shared_media("render");
+    return {clip(media / "tone.mp4", 3, true), clip(media / "silent.mp4", 2, false)};
   }
 
   static nlohmann::json probe(const fs::path& file) {
@@ -293,12 +278,8 @@ class RealRenderTest : public ::testing::Test {
     return end > begin ? std::sqrt(sum / double(end - begin)) : -1;
   }
 
-  static ToolRunner tools() { return ToolRunner({"/usr/bin"}); }
-
-  static TempDir* media_;
+  static ToolRunner tools() { return testing::real_tools(); }
 };
-
-TempDir* RealRenderTest::media_ = nullptr;
 
 TEST_F(RealRenderTest, RendersShotsListsAndAJoinedDraft) {
   TempDir out;
@@ -365,7 +346,7 @@ TEST_F(RealRenderTest, AnEmptyPlanFailsInTheJoin) {
   TempDir out;
   const auto joined = render_draft(tools(), out.path(), *find_platform("X"), footage(), {});
   ASSERT_FALSE(joined.has_value());
-  EXPECT_TRUE(joined.error().starts_with("/usr/bin/ffmpeg failed: ")) << joined.error();
+  EXPECT_TRUE(joined.error().starts_with(testing::real_tool("ffmpeg").string() + " failed: ")) << joined.error();
   EXPECT_EQ(testing::read_file(out / "cuts.tsv"), CUT_LIST_HEADER);
   EXPECT_EQ(testing::read_file(out / "sequence.ffconcat"), "");
 }

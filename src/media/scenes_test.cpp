@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/parse_number.h"
+#include "media_support.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -21,13 +22,7 @@ const std::string footage = "fps=10,scale=192:-2,select='gt(scene,0.25)'";
 
 
 using testing::TempDir;
-
-bool write_text(const std::filesystem::path& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::fwrite(text.data(), 1, text.size(), file);
-  return std::fclose(file) == 0;
-}
+using testing::write_text;
 
 // A fake ffmpeg that records its arguments one a line and prints `output`.
 struct FakeFfmpeg {
@@ -211,7 +206,7 @@ TEST(DetectSceneBoundaries, RealFootageLongerThanItsSpan) {
   // Kept short: a 3 s clip told it is 300 s long is scanned with -t 120 and still ends at 300.
   TempDir dir;
   testing::make_video(dir / "clip.mp4", {"red", "blue", "green"}, 1.0, 160, 90, false);
-  auto boundaries = detect_scene_boundaries(ToolRunner({"/usr/bin"}), dir / "clip.mp4", 300, false);
+  auto boundaries = detect_scene_boundaries(testing::real_tools(), dir / "clip.mp4", 300, false);
   ASSERT_TRUE(boundaries.has_value()) << boundaries.error();
   ASSERT_EQ(boundaries->size(), 4u);
   EXPECT_NEAR((*boundaries)[1], 1.0, 0.1 + 1e-6);
@@ -219,7 +214,7 @@ TEST(DetectSceneBoundaries, RealFootageLongerThanItsSpan) {
   EXPECT_EQ(boundaries->back(), 300.0);
 }
 
-TEST(ReferenceSummary, Examples) {
+TEST(ReferenceSummary, DescribesCutsShotLengthsAndTheEndShots) {
   struct Row {
     std::vector<double> boundaries;
     double duration;
@@ -261,7 +256,7 @@ TEST(ReferenceSummary, Examples) {
   }
 }
 
-TEST(SelectedReferenceTimes, Examples) {
+TEST(SelectedReferenceTimes, MidpointsOfUpToSixShotsOrThreeTimesInOneLongShot) {
   struct Row {
     std::vector<double> boundaries;
     double duration;

@@ -4,15 +4,13 @@
 
 #include <string>
 
+#include "media_support.h"
+
 namespace kadrel {
 namespace {
 
 MediaInfo reference_with(std::vector<double> boundaries) {
-  MediaInfo info;
-  info.path = "/reference.mp4";
-  info.duration = boundaries.back();
-  info.boundaries = std::move(boundaries);
-  return info;
+  return testing::media_with_cuts("/reference.mp4", std::move(boundaries));
 }
 
 std::vector<Shot> pool_of(int count, double length, std::uint64_t clip = 0) {
@@ -72,7 +70,7 @@ TEST(ShotPlanTest, EachPlatformStartsAtItsRotation) {
   }
 }
 
-TEST(ShotPlanTest, PlansFromTheDescription) {
+TEST(ShotPlanTest, PlansFollowTheReferencePacingWithinTheBudget) {
   struct Row {
     const char* name;
     const Platform* platform;

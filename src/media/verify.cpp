@@ -16,8 +16,6 @@
 namespace kadrel {
 namespace {
 
-constexpr double FRAMES_PER_SECOND = 30.0;
-
 // The message template with each "{}" replaced by the next value, in order.
 std::string fill(std::string_view pattern, std::initializer_list<std::string> values) {
   std::string text;
@@ -96,7 +94,7 @@ std::expected<void, std::string> check_streams(const nlohmann::json& root, std::
   if (expected_frames != video.frames)
     return std::unexpected(fill(EXPECTED_FRAMES, {std::to_string(expected_frames), std::to_string(video.frames)}));
 
-  const double counted_seconds = static_cast<double>(video.frames) / FRAMES_PER_SECOND;
+  const double counted_seconds = static_cast<double>(video.frames) / TIMELINE_FPS;
   if (auto ok = check_duration(*video.stream, counted_seconds, VIDEO_DURATION_TOLERANCE); !ok) return ok;
   if (auto ok = check_duration(*audio.stream, counted_seconds, AUDIO_DURATION_TOLERANCE); !ok) return ok;
   auto format = root.find("format");

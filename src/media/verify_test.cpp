@@ -8,21 +8,15 @@
 
 #include "common/json_text.h"
 #include "common/parse_number.h"
+#include "media_support.h"
 #include "test_support.h"
 
 namespace kadrel {
 namespace {
 
+using testing::real_tools;
 using testing::TempDir;
-
-ToolRunner real_tools() { return ToolRunner({"/usr/bin"}); }
-
-bool write_text(const std::filesystem::path& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::fwrite(text.data(), 1, text.size(), file);
-  return std::fclose(file) == 0;
-}
+using testing::write_text;
 
 // ffprobe's report for one video and one audio stream, with the members a test may change.
 struct Report {

@@ -18,7 +18,7 @@
 namespace kadrel {
 
 /// The pool's message for a job that ended abnormally instead of returning.
-inline constexpr const char* WORKER_STOPPED = "Media worker stopped";
+inline constexpr const char* MEDIA_WORKER_STOPPED = "Media worker stopped";
 
 /// Runs `job` (callable from several threads at once) on every item with at most
 /// `worker_limit` threads (0 counts as 1) and returns the results in item order,
@@ -83,7 +83,7 @@ auto run_pool(std::span<const Item> items, std::size_t worker_limit, const Job& 
     if (failed) continue;
     if (slots[i].crashed) {
       failed = true;
-      error = WORKER_STOPPED;
+      error = MEDIA_WORKER_STOPPED;
     } else if (!slots[i].outcome) {
       failed = true;
       error = std::move(slots[i].outcome.error());

@@ -90,7 +90,7 @@ TEST(WorkerPool, AJobThatCrashesStopsTheWorker) {
     return item;
   });
   ASSERT_FALSE(results);
-  EXPECT_EQ(results.error(), "Media worker stopped");
+  EXPECT_EQ(results.error(), MEDIA_WORKER_STOPPED);
 }
 
 }  // namespace

@@ -2,28 +2,17 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "common/embedded.h"
 #include "common/files.h"
 
-// The lesson files of assets/guide, built in by kadrel_embed.
-#define KADREL_LESSON_SYMBOLS(id) KADREL_EMBEDDED(kadrel_lesson_##id);
-KADREL_LESSON_SYMBOLS(import)
-KADREL_LESSON_SYMBOLS(sequence)
-KADREL_LESSON_SYMBOLS(trim)
-KADREL_LESSON_SYMBOLS(split)
-KADREL_LESSON_SYMBOLS(cut)
-KADREL_LESSON_SYMBOLS(transition)
-KADREL_LESSON_SYMBOLS(frame)
-KADREL_LESSON_SYMBOLS(crop)
-KADREL_LESSON_SYMBOLS(audio)
-KADREL_LESSON_SYMBOLS(text)
-KADREL_LESSON_SYMBOLS(srt)
-KADREL_LESSON_SYMBOLS(caption)
-KADREL_LESSON_SYMBOLS(proofread)
-KADREL_LESSON_SYMBOLS(review)
-KADREL_LESSON_SYMBOLS(export)
-#undef KADREL_LESSON_SYMBOLS
+// assets/guide/lessons.tsv and the lesson files it names, built in by kadrel_embed.
+KADREL_EMBEDDED(kadrel_lesson_table);
+#define KADREL_LESSON(id) KADREL_EMBEDDED(kadrel_lesson_##id);
+#include "lesson_symbols.inc"
+#undef KADREL_LESSON
 
 namespace kadrel {
 namespace {
@@ -33,79 +22,65 @@ namespace {
 constexpr std::array<std::string_view, 1> PICTURE_EVIDENCE{"diagram"};
 constexpr std::array<std::string_view, 3> VIDEO_EVIDENCE{"0.75s", "2.25s", "3.75s"};
 
+// Table fields before the caption lines: id, file, kind, the slide's title.
+constexpr std::size_t CAPTION_FIELD = 4;
+
+struct BuiltInFile {
+  std::string_view id;
+  const unsigned char* bytes;
+  const std::size_t* size;
+};
+
+constexpr BuiltInFile BUILT_IN_FILES[] = {
+#define KADREL_LESSON(id) {#id, kadrel_lesson_##id, &kadrel_lesson_##id##_size},
+#include "lesson_symbols.inc"
+#undef KADREL_LESSON
+};
+
+std::string_view built_in_bytes(std::string_view id) {
+  for (const BuiltInFile& file : BUILT_IN_FILES)
+    if (file.id == id) return embedded_bytes(file.bytes, *file.size);
+  return {};
+}
+
 struct Lesson {
   std::string_view id;
+  std::string caption;
   LessonMedia media;
 };
 
-Lesson lesson(std::string_view id, std::string_view file_name, const unsigned char* bytes,
-              std::size_t size, std::span<const std::string_view> evidence, std::string_view caption) {
-  return {id, {caption, file_name, embedded_bytes(bytes, size), evidence}};
+std::vector<std::string_view> split_tabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos; line.remove_prefix(tab + 1))
+    fields.push_back(line.substr(0, tab));
+  fields.push_back(line);
+  return fields;
 }
 
-// Built on first use: the embedded files' addresses are known only at link time.
-const std::array<Lesson, 15>& lessons() {
-  static const std::array<Lesson, 15> table{{
-      lesson("import", "import.jpg", kadrel_lesson_import, kadrel_lesson_import_size, PICTURE_EVIDENCE,
-           "Create a project and choose Media > Import.\n"
-           "Select numbered shots from one platform folder.\n"
-           "Skip the combined MP4 to avoid duplicate shots.\n"),
-      lesson("sequence", "sequence.jpg", kadrel_lesson_sequence, kadrel_lesson_sequence_size, PICTURE_EVIDENCE,
-           "Drag shot-00.mp4 to the start of the main track.\n"
-           "Place the shots end to end in numeric order.\n"
-           "Check each start against timeline_s in cuts.tsv.\n"),
-      lesson("trim", "trim.mp4", kadrel_lesson_trim, kadrel_lesson_trim_size, VIDEO_EVIDENCE,
-           "Select the clip and locate its right edge.\n"
-           "Drag that edge left to shorten the ending.\n"
-           "Play across the cut and listen for clipped words.\n"),
-      lesson("split", "split.mp4", kadrel_lesson_split, kadrel_lesson_split_size, VIDEO_EVIDENCE,
-           "Select the clip and move the playhead to the cut.\n"
-           "Click Split above the timeline.\n"
-           "Check that the two pieces still meet at the cut.\n"),
-      lesson("cut", "cut.jpg", kadrel_lesson_cut, kadrel_lesson_cut_size, PICTURE_EVIDENCE,
-           "Split at both ends of the unwanted section.\n"
-           "Select only the middle segment and press Delete.\n"
-           "Close any gap and play across the new join.\n"),
-      lesson("transition", "transition.mp4", kadrel_lesson_transition, kadrel_lesson_transition_size, VIDEO_EVIDENCE,
-           "Place two clips side by side on one track.\n"
-           "Drag an effect from Transitions onto the join.\n"
-           "Adjust Duration and preview the whole transition.\n"),
-      lesson("frame", "frame.jpg", kadrel_lesson_frame, kadrel_lesson_frame_size, PICTURE_EVIDENCE,
-           "Use Ratio to match the draft canvas.\n"
-           "Check the start, middle and end for clipped action.\n"),
-      lesson("crop", "crop.mp4", kadrel_lesson_crop, kadrel_lesson_crop_size, VIDEO_EVIDENCE,
-           "Select the clip and open Crop.\n"
-           "Move the crop box to keep the subject in view.\n"
-           "Check the full shot and keep padding if needed.\n"),
-      lesson("audio", "audio.jpg", kadrel_lesson_audio, kadrel_lesson_audio_size, PICTURE_EVIDENCE,
-           "Select the clip with louder speech.\n"
-           "Open Audio > Basic > Volume and lower it during playback.\n"
-           "Compare the dialogue on both sides of the cut.\n"),
-      lesson("text", "text.jpg", kadrel_lesson_text, kadrel_lesson_text_size, PICTURE_EVIDENCE,
-           "Choose Text > Add text and replace the placeholder.\n"
-           "Place the title on a track above the intended shot.\n"
-           "Drag the title edges to set its start and end.\n"),
-      lesson("srt", "srt.jpg", kadrel_lesson_srt, kadrel_lesson_srt_size, PICTURE_EVIDENCE,
-           "Choose Captions > Add Captions > Import file.\n"
-           "Import a UTF-8 SRT timed to this edit.\n"
-           "Check the start and end of each caption block.\n"),
-      lesson("caption", "caption.jpg", kadrel_lesson_caption, kadrel_lesson_caption_size, PICTURE_EVIDENCE,
-           "For speech without subtitles, open Captions > Auto Captions.\n"
-           "Choose the audio source and spoken language, then Generate.\n"
-           "Check the words and timing against the recording.\n"),
-      lesson("proofread", "proofread.jpg", kadrel_lesson_proofread, kadrel_lesson_proofread_size, PICTURE_EVIDENCE,
-           "Select a caption and correct the words.\n"
-           "Match the start and end to the speech.\n"
-           "Replay the first and last lines and check text placement.\n"),
-      lesson("review", "review.jpg", kadrel_lesson_review, kadrel_lesson_review_size, PICTURE_EVIDENCE,
-           "Press Space to play the entire edit.\n"
-           "Check for gaps, clipped words and text outside the frame.\n"
-           "Confirm the final duration before export.\n"),
-      lesson("export", "export.jpg", kadrel_lesson_export, kadrel_lesson_export_size, PICTURE_EVIDENCE,
-           "Click Export and choose a new name and folder.\n"
-           "Match the draft resolution. Use MP4, H.264 and 30 fps.\n"
-           "Click Export again and play the saved file.\n"),
-  }};
+// Read from the built-in table on first use; the captions live as long as the program.
+const std::vector<Lesson>& lessons() {
+  static const std::vector<Lesson> table = [] {
+    std::vector<Lesson> rows;
+    std::string_view rest = embedded_bytes(kadrel_lesson_table, kadrel_lesson_table_size);
+    while (!rest.empty()) {
+      const std::size_t feed = rest.find('\n');
+      const std::string_view line = rest.substr(0, feed);
+      rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+      if (line.empty() || line.starts_with('#')) continue;
+      const std::vector<std::string_view> fields = split_tabs(line);
+      if (fields.size() <= CAPTION_FIELD) continue;
+      Lesson row{fields[0], {}, {}};
+      for (std::size_t field = CAPTION_FIELD; field < fields.size(); ++field)
+        row.caption.append(fields[field]).push_back('\n');
+      const std::span<const std::string_view> evidence =
+          fields[2] == "video" ? std::span<const std::string_view>(VIDEO_EVIDENCE) : PICTURE_EVIDENCE;
+      row.media = {{}, fields[1], built_in_bytes(row.id), evidence};
+      rows.push_back(std::move(row));
+    }
+    // Only now that the rows stay where they are can the captions be viewed.
+    for (Lesson& row : rows) row.media.caption = row.caption;
+    return rows;
+  }();
   return table;
 }
 

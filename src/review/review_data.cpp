@@ -6,6 +6,7 @@
 #include "common/embedded.h"
 #include "common/files.h"
 #include "common/json_text.h"
+#include "common/replace_all.h"
 #include "common/utf8.h"
 #include "media/cut_list.h"
 
@@ -35,18 +36,6 @@ bool holds_regular_file(const std::filesystem::path& folder, std::string_view na
 std::string caption_at(const json& captions, std::size_t position) {
   if (!captions.is_array() || position >= captions.size() || !captions[position].is_string()) return "";
   return std::string(trim_unicode(captions[position].get_ref<const std::string&>()));
-}
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t start = 0;
-  for (std::size_t found; (found = text.find(from, start)) != std::string_view::npos; start = found + from.size()) {
-    out.append(text.substr(start, found - start));
-    out.append(to);
-  }
-  out.append(text.substr(start));
-  return out;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/files.h"
 #include "common/json_text.h"
 #include "test_support.h"
+#include "media_support.h"
 
 namespace kadrel {
 namespace {
@@ -32,11 +33,7 @@ void write_all_cuts(const fs::path& run) {
 }
 
 MediaInfo reference_of(std::vector<double> boundaries) {
-  MediaInfo info;
-  info.path = "/footage/reference.mp4";
-  info.duration = boundaries.back();
-  info.boundaries = std::move(boundaries);
-  return info;
+  return testing::media_with_cuts("/footage/reference.mp4", std::move(boundaries));
 }
 
 json plan_with_texts() {

@@ -88,7 +88,7 @@ std::expected<RunOutcome, std::string> runWithProgress(desk::Toolkit& toolkit, c
   try {
     return result.get();
   } catch (...) {
-    return std::unexpected(WORKER_STOPPED);
+    return std::unexpected(RENDER_WORKER_STOPPED);
   }
 }
 

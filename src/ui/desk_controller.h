@@ -27,14 +27,12 @@ inline constexpr const char* WRONG_CLIP_COUNT = "Select 1\u201324 clips.";
 inline constexpr const char* NO_BRIEF = "Enter a short brief before making drafts.";
 inline constexpr const char* NO_FOLDER = "Choose a folder.";
 inline constexpr const char* NO_REFERENCE = "Choose a reference.";
-inline constexpr const char* WORKER_STOPPED = "Render worker stopped";
+inline constexpr const char* RENDER_WORKER_STOPPED = "Render worker stopped";
 inline constexpr const char* PROGRESS_TITLE = "Kadrel   /   Making five cuts";
 inline constexpr const char* PROGRESS_FIRST_TEXT = "Preparing the workspace\u2026";
 inline constexpr const char* PROGRESS_BUTTON = "Working\u2026";
 inline constexpr const char* NOT_MAIN_THREAD = "AppKit main thread";
 inline constexpr const char* THREAD_FAILED = "failed to spawn thread";
-inline constexpr std::size_t MAX_BRIEF_BYTES = 8192;
-inline constexpr std::size_t MAX_FOOTAGE = 24;
 
 /// A draft run: the request and the sink for its stage messages in, the outcome or the user's message out.
 using DraftRun = std::function<std::expected<RunOutcome, std::string>(RunRequest, ProgressSink&)>;

@@ -13,7 +13,6 @@ const FIXTURE = process.env.KADREL_REVIEW_FIXTURE;
 // The kadrel program for the real draft run; that part is skipped when it is not built.
 const PROGRAM = process.env.KADREL_PROGRAM && fs.existsSync(process.env.KADREL_PROGRAM)
   ? process.env.KADREL_PROGRAM : undefined;
-const FFMPEG = '/usr/bin/ffmpeg';
 const ARTEFACTS = process.env.KADREL_BROWSER_ARTEFACTS;
 const CHROMIUM = '/usr/bin/chromium';
 const BRIEF = 'Morning coffee routine · กาแฟยามเช้าแบบง่าย ๆ';
@@ -35,7 +34,9 @@ let realRun;
 /** A draft run of the program itself on two small generated inputs; returns the run folder. */
 function makeRealRun() {
   const inputs = fs.mkdtempSync(path.join(scratch, 'inputs-'));
-  const ffmpeg = (...args) => execFileSync(FFMPEG, ['-nostdin', '-v', 'error', '-y', ...args]);
+  // The ffmpeg the program itself would run, as review_fixture finds it.
+  const tool = execFileSync(FIXTURE, ['--tool', 'ffmpeg'], { encoding: 'utf8' }).trim();
+  const ffmpeg = (...args) => execFileSync(tool, ['-nostdin', '-v', 'error', '-y', ...args]);
   const reference = path.join(inputs, 'reference.mp4');
   const footage = path.join(inputs, 'footage.mp4');
   ffmpeg('-f', 'lavfi', '-i', 'testsrc2=size=320x180:rate=30:duration=3', '-f', 'lavfi', '-i',

@@ -2,8 +2,10 @@
 // platform, cut lists, three of the program's lessons, and Review.html from write_review.
 //
 //   review_fixture RUN_FOLDER BRIEF [--bare]
+//   review_fixture --tool NAME
 //
-// --bare leaves out the guide steps and gives the reference no cuts.
+// --bare leaves out the guide steps and gives the reference no cuts. --tool prints
+// where the program finds that FFmpeg tool, for tests that run it themselves.
 //
 // Prints the run folder on success; a message on standard error and exit code 1 otherwise.
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "rank/guide_media.h"
 #include "rank/guide_ranking.h"
 #include "review/review_data.h"
+#include "media_support.h"
 #include "test_support.h"
 
 namespace {
@@ -43,11 +46,7 @@ const std::vector<PlatformCuts> CUTS{
     {"X", {{0.0, 1, 0.0, 2.0}}},
 };
 
-bool run_ffmpeg(std::vector<std::string> arguments) {
-  std::vector<std::string> argv{"/usr/bin/ffmpeg", "-nostdin", "-y", "-v", "error"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return kadrel::testing::run_program(argv) == 0;
-}
+using kadrel::testing::run_ffmpeg;
 
 // An even size with the platform's aspect ratio, a twelfth of the canvas.
 std::string small_size(const kadrel::Platform& platform) {
@@ -113,7 +112,13 @@ json guide_steps() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return fail("usage: review_fixture RUN_FOLDER BRIEF [--bare]");
+  if (argc < 3) return fail("usage: review_fixture RUN_FOLDER BRIEF [--bare] | --tool NAME");
+  if (std::string_view(argv[1]) == "--tool") {
+    const auto tool = kadrel::testing::real_tools().tool_command(argv[2]);
+    if (!tool) return fail(tool.error());
+    std::printf("%s\n", tool->program.c_str());
+    return 0;
+  }
   const fs::path run_folder = argv[1];
   const std::string brief = argv[2];
   const bool bare = argc > 3 && std::string_view(argv[3]) == "--bare";

@@ -8,7 +8,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+
+#include "media_support.h"
 
 extern char** environ;
 
@@ -45,14 +48,25 @@ int run_program(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void ffmpeg_generate(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"/usr/bin/ffmpeg", "-nostdin", "-y", "-v", "error"};
+bool run_ffmpeg(const std::vector<std::string>& arguments) {
+  const auto ffmpeg = real_tools().tool_command("ffmpeg");
+  if (!ffmpeg) {
+    std::cerr << ffmpeg.error() << "\n";
+    return false;
+  }
+  std::vector<std::string> argv{ffmpeg->program.string(), "-nostdin", "-y", "-v", "error"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ASSERT_EQ(run_program(argv), 0) << "ffmpeg could not generate test media";
+  if (run_program(argv) == 0) return true;
+  std::cerr << "ffmpeg could not make " << arguments.back() << "\n";
+  return false;
 }
 
-void make_video(const std::filesystem::path& out, const std::vector<std::string>& colours,
-                double seconds_each, int width, int height, bool audio, int fps) {
+void ffmpeg_generate(const std::vector<std::string>& arguments) {
+  ASSERT_TRUE(run_ffmpeg(arguments)) << "ffmpeg could not generate test media";
+}
+
+std::vector<std::string> video_arguments(const std::vector<std::string>& colours, double seconds_each, int width,
+                                         int height, bool audio, int fps) {
   std::vector<std::string> args;
   std::ostringstream filter;
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
@@ -70,7 +84,14 @@ void make_video(const std::filesystem::path& out, const std::vector<std::string>
   }
   args.insert(args.end(), {"-filter_complex", filter.str(), "-map", "[v]"});
   if (audio) args.insert(args.end(), {"-map", std::to_string(colours.size()) + ":a", "-c:a", "aac"});
-  args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", out.string()});
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  return args;
+}
+
+void make_video(const std::filesystem::path& out, const std::vector<std::string>& colours,
+                double seconds_each, int width, int height, bool audio, int fps) {
+  std::vector<std::string> args = video_arguments(colours, seconds_each, width, height, audio, fps);
+  args.push_back(out.string());
   ffmpeg_generate(args);
 }
 
@@ -84,6 +105,13 @@ std::filesystem::path write_script(const std::filesystem::path& folder, std::str
   }
   ::chmod(path.c_str(), 0755);
   return path;
+}
+
+bool write_text(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return static_cast<bool>(out);
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -24,17 +24,29 @@ class TempDir {
 /// Runs a program (no shell) and returns its exit status; output goes to the test log.
 int run_program(const std::vector<std::string>& argv);
 
-/// Runs /usr/bin/ffmpeg -y -v error with the arguments; fails the test when it fails.
+/// Runs the installed ffmpeg (found like the program finds it) with -nostdin -y
+/// -v error and the arguments; false, with a line on standard error, when it fails.
+bool run_ffmpeg(const std::vector<std::string>& arguments);
+
+/// run_ffmpeg that fails the test when it fails.
 void ffmpeg_generate(const std::vector<std::string>& arguments);
 
-/// A short test video made from lavfi sources: `segments` colours of `seconds_each`
-/// seconds joined with hard cuts, WxH, with a sine tone unless `audio` is false.
+/// The ffmpeg inputs and options, without the output, of a short test video made
+/// from lavfi sources: the colours, `seconds_each` seconds each, joined with hard
+/// cuts, WxH, with a sine tone unless `audio` is false.
+std::vector<std::string> video_arguments(const std::vector<std::string>& colours, double seconds_each,
+                                         int width = 160, int height = 90, bool audio = true, int fps = 30);
+
+/// That video made into `out`; fails the test when ffmpeg fails.
 void make_video(const std::filesystem::path& out, const std::vector<std::string>& colours,
                 double seconds_each, int width = 160, int height = 90, bool audio = true, int fps = 30);
 
 /// Writes an executable shell script `folder/name` with the given body (after "#!/bin/sh").
 std::filesystem::path write_script(const std::filesystem::path& folder, std::string_view name,
                                    std::string_view body);
+
+/// Writes the bytes to the file, creating or truncating it; false when it cannot.
+bool write_text(const std::filesystem::path& path, std::string_view text);
 
 /// The whole file as bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);

@@ -1,0 +1,36 @@
+#pragma once
+// What the media tests share: the real FFmpeg tools found the way the program
+// finds them, MediaInfo builders, and the small clips made once for every suite.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "media/media_info.h"
+#include "media/tool_runner.h"
+
+namespace kadrel::testing {
+
+/// A runner over the program's own tool folders (the installed ffprobe and ffmpeg).
+ToolRunner real_tools();
+
+/// Where the program finds that tool (say "ffmpeg"); fails the test and returns
+/// the bare name when it is not installed.
+std::filesystem::path real_tool(std::string_view name);
+
+/// An input measured as `boundaries` (0 first, the duration last).
+MediaInfo media_with_cuts(std::filesystem::path path, std::vector<double> boundaries, bool has_audio = false);
+
+/// An input of one scene lasting `duration` seconds.
+MediaInfo media_of_one_scene(std::filesystem::path path, double duration, bool has_audio);
+
+/// The folder of one suite's shared clips (say "draft_run"), made once before the
+/// tests by the test_media fixture in the build folder. A test binary run by hand
+/// before that fixture ever ran makes its own copy in a temporary folder.
+std::filesystem::path shared_media(std::string_view suite);
+
+/// Makes every suite's shared clips under `root`, each suite in its own folder,
+/// and last the marker that says they are complete. False when a clip fails.
+bool make_shared_media(const std::filesystem::path& root);
+
+}  // namespace kadrel::testing
