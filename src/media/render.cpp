@@ -36,6 +36,10 @@ void append(std::vector<std::string>& arguments, std::initializer_list<std::stri
   arguments.insert(arguments.end(), more);
 }
 
+void append(std::vector<std::string>& arguments, const std::vector<std::string>& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+}
+
 }  // namespace
 
 std::int64_t timeline_frame(double seconds) {
@@ -73,6 +77,27 @@ std::string shot_audio_graph(int audio_input, std::int64_t samples) {
          std::to_string(samples) + ",asplit[shot][pcm]";
 }
 
+std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
+                                        const std::filesystem::path& shot_file) {
+  const double rendered_seconds = static_cast<double>(span.count()) / TIMELINE_FPS;
+  std::vector<std::string> args;
+  append(args, {"-ss", ffmpeg_number(shot.in_point), "-t", ffmpeg_number(shot.duration), "-i", clip.path.string()});
+  if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
+  append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
+  append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds), "-vf",
+                canvas_filter(canvas.width, canvas.height), "-movie_timescale", "48000", "-c:a", "aac", "-c:v",
+                "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4", shot_file.string()});
+  append(args, {"-map", "[pcm]", "-f", "f32le", "pipe:1"});
+  return args;
+}
+
+std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
+                                        const std::filesystem::path& joined) {
+  return {"-copyts", "-f", "concat", "-safe", "1", "-i", concat_list.string(), "-f", "f32le", "-ar", "48000",
+          "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac",
+          "-movie_timescale", "48000", "-movflags", "+faststart", joined.string()};
+}
+
 std::expected<std::filesystem::path, std::string> render_draft(const ToolRunner& tools,
                                                                const std::filesystem::path& platform_folder,
                                                                const Platform& platform,
@@ -83,27 +108,17 @@ std::expected<std::filesystem::path, std::string> render_draft(const ToolRunner&
 
   std::string cut_list = CUT_LIST_HEADER;
   std::string concat_list;
-  const std::string video_filter = canvas_filter(platform.width, platform.height);
+  const Canvas canvas{platform.width, platform.height};
   const std::vector<FrameSpan> spans = timeline_spans(plan);
 
   for (std::size_t i = 0; i < plan.size(); ++i) {
     const Shot& shot = plan[i];
-    const MediaInfo& clip = footage[shot.clip];
     const FrameSpan span = spans[i];
     const std::string name = shot_file_name(i);
-    const double rendered_seconds = static_cast<double>(span.count()) / TIMELINE_FPS;
 
     auto command = tools.ffmpeg_command();
     if (!command) return std::unexpected(command.error());
-    std::vector<std::string>& args = command->arguments;
-    append(args, {"-ss", ffmpeg_number(shot.in_point), "-t", ffmpeg_number(shot.duration), "-i",
-                  clip.path.string()});
-    if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
-    append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
-    append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds), "-vf", video_filter,
-                  "-movie_timescale", "48000", "-c:a", "aac", "-c:v", "libx264", "-crf", "19", "-preset",
-                  "veryfast", "-threads", "4", (platform_folder / name).string()});
-    append(args, {"-map", "[pcm]", "-f", "f32le", "pipe:1"});
+    append(command->arguments, shot_arguments(footage[shot.clip], shot, span, canvas, platform_folder / name));
 
     // The duplicate shares the scratch file's position, so each shot's PCM follows the last.
     auto pcm_out = duplicate(scratch->get());
@@ -114,7 +129,7 @@ std::expected<std::filesystem::path, std::string> render_draft(const ToolRunner&
 
     concat_list += "file '" + name + "'\n";
     cut_list += format_cut_row({static_cast<double>(span.start) / TIMELINE_FPS, shot.clip + 1, shot.in_point,
-                                rendered_seconds});
+                                static_cast<double>(span.count()) / TIMELINE_FPS});
   }
 
   if (auto written = write_new_file(platform_folder / CUT_LIST_FILE, cut_list); !written)
@@ -127,10 +142,7 @@ std::expected<std::filesystem::path, std::string> render_draft(const ToolRunner&
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
   command->stdin_fd = scratch->get();
-  append(command->arguments,
-         {"-copyts", "-f", "concat", "-safe", "1", "-i", (platform_folder / CONCAT_LIST_FILE).string(), "-f",
-          "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
-          "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart", joined.string()});
+  append(command->arguments, join_arguments(platform_folder / CONCAT_LIST_FILE, joined));
   auto joined_run = run_tool(*command);
   if (!joined_run) return std::unexpected(joined_run.error());
   return joined;

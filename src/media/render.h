@@ -44,6 +44,23 @@ std::string canvas_filter(std::uint32_t width, std::uint32_t height);
 /// padded and cut at `samples`, split into [shot] and [pcm].
 std::string shot_audio_graph(int audio_input, std::int64_t samples);
 
+/// The picture size a draft is laid out on.
+struct Canvas {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+/// Everything a shot's ffmpeg run takes after ffmpeg_command's own arguments: the
+/// clip read from the shot's in-point, the audio graph, the canvas chain, the shot
+/// file `shot_file` and the raw PCM on standard output.
+std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
+                                        const std::filesystem::path& shot_file);
+
+/// The join's arguments after ffmpeg_command's own: the shots listed in `concat_list`
+/// with their video copied, and the PCM on standard input encoded once into `joined`.
+std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
+                                        const std::filesystem::path& joined);
+
 /// Renders every plan shot into `platform_folder` (shot-00.mp4, …), writes cuts.tsv
 /// and sequence.ffconcat there as new files, and joins the shots with the audio
 /// collected in an unlinked scratch file into `<folder>/<platform name>.mp4`, whose
