@@ -197,6 +197,13 @@ export const filmstrip = ({ x, y, w, h, colour }) => {
   return frames;
 };
 
+/** Numbered caption blocks on a caption track at y, one for each [start, end] span of x. */
+export const captionBlocks = ({ y, spans, label }) => spans.map(([start, end], k) => [
+  box({ x: start, y, w: end - start, h: 32, colour: C.brand5 }),
+  box({ x: start, y, w: 3, h: 32, colour: C.brand }),
+  text({ words: `${label} ${k + 1}`, x: start + 9, y: y + 9, size: 11, colour: C.brandDark, font: 'bold' }),
+]);
+
 /** The playhead from `top` to `bottom`; `x` may be an expression of t, then it moves. */
 export const playhead = ({ x, top, bottom, when }) =>
   typeof x === 'number'

@@ -3,7 +3,7 @@
 // Coordinates are pixels on the 960×540 slide; times are seconds into a clip.
 import {
   C, see, ease, between, before, after, box, outline, text, moving, layer, custom, card, timeline, track, clip,
-  filmstrip, playhead, button, field, tabs, scene, wave, arrow, dashes, ticked, unticked,
+  filmstrip, captionBlocks, playhead, button, field, tabs, scene, wave, arrow, dashes, ticked, unticked,
 } from './drawing.mjs';
 
 const range = (count) => [...Array(count).keys()];
@@ -463,11 +463,7 @@ export const SLIDES = {
       arrow({ x: 380, y: 322, length: 40, colour: C.brand }),
       timeline({ x: 430, y: 196, w: 490, h: 254 }),
       track({ x: 431, y: 244, w: 488, h: 40 }),
-      blocks.map(([start, end], k) => [
-        box({ x: start, y: 248, w: end - start, h: 32, colour: C.brand5 }),
-        box({ x: start, y: 248, w: 3, h: 32, colour: C.brand }),
-        text({ words: `Caption ${k + 1}`, x: start + 9, y: 257, size: 11, colour: C.brandDark, font: 'bold' }),
-      ]),
+      captionBlocks({ y: 248, spans: blocks, label: 'Caption' }),
       track({ x: 431, y: 292, w: 488, h: 76 }),
       clip({ x: 446, y: 298, w: 220, h: 64, colour: C.brand, name: 'shot-00' }),
       clip({ x: 668, y: 298, w: 236, h: 64, colour: C.brand2, name: 'shot-01' }),
@@ -499,11 +495,7 @@ export const SLIDES = {
       button({ x: 56, y: 386, w: 348, h: 44, label: 'Generate', filled: true }),
       timeline({ x: 436, y: 150, w: 484, h: 300 }),
       track({ x: 437, y: 200, w: 482, h: 40 }),
-      blocks.map(([start, end], k) => [
-        box({ x: start, y: 204, w: end - start, h: 32, colour: C.brand5 }),
-        box({ x: start, y: 204, w: 3, h: 32, colour: C.brand }),
-        text({ words: `Auto ${k + 1}`, x: start + 9, y: 213, size: 11, colour: C.brandDark, font: 'bold' }),
-      ]),
+      captionBlocks({ y: 204, spans: blocks, label: 'Auto' }),
       track({ x: 437, y: 248, w: 482, h: 70 }),
       clip({ x: 452, y: 254, w: 452, h: 58, colour: C.brand, name: 'shot-02' }),
       filmstrip({ x: 452, y: 276, w: 452, h: 30, colour: C.brand }),
