@@ -46,6 +46,35 @@ TEST(GuideMedia, EveryCapcutStepHasItsBuiltInLesson) {
   EXPECT_EQ(lesson_for("review")->evidence[0], "diagram");
 }
 
+TEST(GuideMedia, LessonTableListsEveryCapcutStepOnceInCatalogueOrder) {
+  const std::string table = testing::read_file(testing::source_dir() / "assets/guide/lessons.tsv");
+  std::vector<std::string> ids;
+  std::size_t start = 0;
+  for (std::size_t feed; (feed = table.find('\n', start)) != std::string::npos; start = feed + 1) {
+    const std::string line = table.substr(start, feed - start);
+    if (line.starts_with('#')) continue;
+    // id, file, kind, title, then two or three caption lines
+    const auto fields = std::count(line.begin(), line.end(), '\t') + 1;
+    EXPECT_TRUE(fields == 6 || fields == 7) << line;
+    ids.push_back(line.substr(0, line.find('\t')));
+  }
+  EXPECT_EQ(start, table.size()) << "the table ends with a line feed";
+  std::vector<std::string> catalogue;
+  for (const GuideStep& row : load_guide_steps("capcut")) catalogue.emplace_back(row.id);
+  EXPECT_EQ(ids, catalogue);
+}
+
+TEST(GuideMedia, CaptionsAreTheTableLinesEachEndedByALineFeed) {
+  EXPECT_EQ(lesson_for("frame")->caption,
+            "Use Ratio to match the draft canvas.\nCheck the start, middle and end for clipped action.\n");
+  EXPECT_EQ(lesson_for("export")->caption,
+            "Click Export and choose a new name and folder.\n"
+            "Match the draft resolution. Use MP4, H.264 and 30 fps.\n"
+            "Click Export again and play the saved file.\n");
+  EXPECT_EQ(lesson_for("export")->file_name, "export.jpg");
+  EXPECT_EQ(lesson_for("crop")->file_name, "crop.mp4");
+}
+
 TEST(GuideMedia, OnlyExactCapcutIdsHaveLessons) {
   for (std::string_view id : {"", "Import", "import ", "trim.mp4", "premiere", "-"})
     EXPECT_EQ(lesson_for(id), nullptr) << "'" << id << "'";
