@@ -20,8 +20,8 @@ inline constexpr const char* DETACHED_NOT_CAPTURED = "A detached child's streams
 /// program reads (mov, mp4, m4v and their kin).
 inline constexpr const char* QUICKTIME_FORMATS = "mov,mp4,m4a,3gp,3g2,mj2";
 
-/// Appends "-format_whitelist" and QUICKTIME_FORMATS. Put right before an input
-/// (ffmpeg: before its "-i"; ffprobe: before the path), they let FFmpeg open that
+/// Appends "-format_whitelist" and QUICKTIME_FORMATS. Put before an input (ffmpeg:
+/// right before its "-i"; ffprobe: anywhere before the path), they let FFmpeg open that
 /// input only as QuickTime/MPEG-4: a playlist or concat list named .mp4 is
 /// refused before it can make FFmpeg open any other file.
 void append_quicktime_only(std::vector<std::string>& arguments);
