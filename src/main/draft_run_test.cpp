@@ -7,6 +7,7 @@
 
 #include "common/files.h"
 #include "common/json_text.h"
+#include "media/tool_runner.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -68,7 +69,8 @@ TEST_F(DraftRunTest, RefusedRequestsLeaveNoTrace) {
       {[&](RunRequest& r) { r.footage.push_back(r.reference); }, SAME_FILES, true},
       {[&](RunRequest& r) { r.footage.push_back(a); }, SAME_FILES, true},
       {[&](RunRequest& r) { r.footage.push_back(out / "link.mp4"); }, SAME_FILES, true},
-      {[&](RunRequest& r) { r.footage.push_back(out / "missing.mp4"); }, "No such file or directory (os error 2)", true},
+      {[&](RunRequest& r) { r.footage.push_back(out / "missing.mp4"); },
+       "missing.mp4: No such file or directory (os error 2)", true},
       {[&](RunRequest& r) { r.output_dir = out / "no-such-folder"; }, "No such file or directory (os error 2)", true},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -97,12 +99,15 @@ TEST_F(DraftRunTest, ABriefOfExactly8192BytesIsAccepted) {
 }
 
 std::string probe(const std::filesystem::path& file, const std::string& entries) {
-  testing::TempDir dir;
-  const std::string command = "/usr/bin/ffprobe -v error -count_frames -show_entries " + entries +
-                              " -of default=noprint_wrappers=1 '" + file.string() + "' > '" +
-                              (dir / "out").string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  return read_file(dir / "out");
+  auto command = ToolRunner().tool_command("ffprobe");
+  EXPECT_TRUE(command) << command.error();
+  if (!command) return "";
+  command->arguments.insert(command->arguments.end(),
+                            {"-count_frames", "-show_entries", entries, "-of", "default=noprint_wrappers=1",
+                             file.string()});
+  auto output = run_tool(*command);
+  EXPECT_TRUE(output) << output.error();
+  return output ? *output : "";
 }
 
 TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {

@@ -18,8 +18,10 @@ extern char** environ;
 namespace kadrel {
 namespace {
 
-// The signals this process catches or ignores; a child gets their default action.
-constexpr int RESET_SIGNALS[] = {SIGPIPE, SIGINT, SIGTERM, SIGHUP};
+// This process ignores SIGPIPE for itself; a child gets the default action back.
+// Caught signals are reset by exec anyway, and one ignored since our own start
+// (SIGHUP under nohup) stays ignored in the child as its starter meant.
+constexpr int RESET_SIGNALS[] = {SIGPIPE};
 
 struct SpawnActions {
   posix_spawn_file_actions_t actions;
@@ -39,7 +41,7 @@ struct SpawnAttributes {
   }
 };
 
-// Empty signal mask and default actions for the signals above; 0 or an error number.
+// No signal blocked, and the default action for the signals above; 0 or an error number.
 int reset_signals(posix_spawnattr_t& attributes, short& flags) {
   sigset_t none, defaults;
   if (::sigemptyset(&none) != 0 || ::sigemptyset(&defaults) != 0) return errno;

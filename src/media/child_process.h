@@ -24,8 +24,8 @@ struct ProgramEnd {
 };
 
 /// Starts `program` (argv[0] is its path, then `arguments`) with the caller's
-/// environment, `streams` as descriptors 0–2 and no other descriptor, every signal
-/// at its default action and none blocked. Returns the child's process id, or the
+/// environment, `streams` as descriptors 0–2 and no other descriptor, SIGPIPE at
+/// its default action and no signal blocked. Returns the child's process id, or the
 /// system's error text when a set-up call or the start fails.
 std::expected<pid_t, std::string> spawn_program(const std::filesystem::path& program,
                                                 std::span<const std::string> arguments, StandardStreams streams);
