@@ -227,7 +227,7 @@ TEST_F(DraftRunTest, FaultsEndTheRunWithAMessageAndNoReadyMarker) {
   const Row rows[] = {
       {"clip cut short", [&](RunRequest& r) { r.footage = {cut / "half.mp4"}; }, ToolRunner(), " failed: "},
       {"encode killed by a signal", [](RunRequest&) {}, ToolRunner({killing.path()}),
-       (killing / "ffmpeg").string() + " failed: "},
+       (killing / "ffmpeg").string() + " was killed by signal 9"},
       {"output folder that takes no new folders", [](RunRequest& r) { r.output_dir = "/proc"; }, ToolRunner(),
        "(os error "},
   };
