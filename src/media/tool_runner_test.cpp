@@ -118,6 +118,28 @@ TEST(RunTool, OutcomesTable) {
   }
 }
 
+// FFmpeg 5.1 exits with 0 when the disk fills as it finishes a file; the run must
+// still fail, and with the system's own words.
+TEST(RunTool, AFullDiskIsAFailureThatSaysSo) {
+  TempDir dir;
+  const auto source = dir / "source.mp4", small = dir / "small";
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "testsrc=s=640x360:r=30:d=5", "-c:v", "libx264", "-preset",
+                            "veryfast", source.string()});
+  std::filesystem::create_directory(small);
+  // A 24 KiB file system of the child's own, mounted in a namespace only it sees.
+  ToolCommand namespaces{"/usr/bin/unshare", {"-rm", "true"}};
+  if (!std::filesystem::exists(namespaces.program) || !run_tool(namespaces))
+    GTEST_SKIP() << "no user and mount namespaces here for a small full file system";
+  ToolCommand command{"/usr/bin/unshare",
+                      {"-rm", "sh", "-c",
+                       "mount -t tmpfs -o size=24k tmpfs \"$0\" && exec /usr/bin/ffmpeg -v error -nostdin -n -i \"$1\" "
+                       "-c copy \"$0/out.mp4\"",
+                       small.string(), source.string()}};
+  auto result = run_tool(command);
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().find("No space left on device"), std::string::npos) << result.error();
+}
+
 TEST(RunTool, FailureMessageReplacesBytesThatAreNotUtf8) {
   TempDir dir;
   ToolCommand command;
