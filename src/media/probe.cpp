@@ -107,7 +107,9 @@ std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, con
 }
 
 std::string input_message(const std::filesystem::path& input, std::string_view message) {
-  return display_path(input.filename()) + ": " + std::string(message);
+  // A name written with a final slash has no file name of its own; the whole path then says which.
+  const std::filesystem::path name = input.has_filename() ? input.filename() : input;
+  return display_path(name) + ": " + std::string(message);
 }
 
 }  // namespace kadrel
