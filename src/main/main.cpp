@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
   // First of all: a closed standard descriptor would be the next file's number,
   // and progress lines would land inside it.
-  if (!kadrel::open_missing_standard_streams()) return 1;
+  if (!kadrel::open_missing_standard_streams()) return 1;  // with nowhere to say so
   kadrel::ignore_broken_pipes();
   if (auto watching = kadrel::watch_stop_signals(); !watching) {
     (void)kadrel::write_all(STDERR_FILENO, watching.error() + "\n");

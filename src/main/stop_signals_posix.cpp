@@ -37,10 +37,13 @@ void on_stop_signal(int signal_number) {
   errno = saved;
 }
 
-[[noreturn]] void watch(int read_end) {
+void watch(int read_end) {
   unsigned char number = 0;
-  while (::read(read_end, &number, 1) != 1) {
-    // Only an interrupted read can fail here: the write end is never closed.
+  for (;;) {
+    const ssize_t got = ::read(read_end, &number, 1);
+    if (got == 1) break;
+    if (got < 0 && errno == EINTR) continue;
+    return;  // not while the write end stays open, which it does for good
   }
   arrived_signal.store(number);
   live_children().stop_all(GRACE, PATIENCE);

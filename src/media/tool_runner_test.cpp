@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,11 +132,13 @@ TEST(RunTool, AFullDiskIsAFailureThatSaysSo) {
   ToolCommand namespaces{"/usr/bin/unshare", {"-rm", "true"}};
   if (!std::filesystem::exists(namespaces.program) || !run_tool(namespaces))
     GTEST_SKIP() << "no user and mount namespaces here for a small full file system";
+  auto ffmpeg = ToolRunner().ffmpeg_command();
+  ASSERT_TRUE(ffmpeg) << ffmpeg.error();
   ToolCommand command{"/usr/bin/unshare",
                       {"-rm", "sh", "-c",
-                       "mount -t tmpfs -o size=24k tmpfs \"$0\" && exec /usr/bin/ffmpeg -v error -nostdin -n -i \"$1\" "
+                       "mount -t tmpfs -o size=24k tmpfs \"$0\" && exec \"$1\" -v error -nostdin -n -i \"$2\" "
                        "-c copy \"$0/out.mp4\"",
-                       small.string(), source.string()}};
+                       small.string(), ffmpeg->program.string(), source.string()}};
   auto result = run_tool(command);
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().find("No space left on device"), std::string::npos) << result.error();
@@ -269,6 +273,33 @@ TEST(RunTool, AStreamGivenAnotherStandardNumberGoesThere) {
   ASSERT_TRUE(ended) << ended.error();
   EXPECT_EQ(ended->standard_output, "o");
   EXPECT_EQ(testing::read_file(dir / "own-out"), "e");
+}
+
+TEST(RunTool, AChildGetsSigpipeBackAndNoBlockedSignals) {
+  TempDir dir;
+  // As the program itself runs: SIGPIPE ignored, and here SIGTERM blocked in this thread too.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
+  sigset_t term, old_mask;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &old_mask), 0);
+  auto command = script_command(dir, "grep -E '^Sig(Blk|Ign):' /proc/$$/status\n");
+  auto output = run_tool(command);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  ASSERT_TRUE(output) << output.error();
+  std::istringstream lines(*output);
+  std::string name, hex;
+  while (lines >> name >> hex) {
+    const unsigned long long mask = std::stoull(hex, nullptr, 16);
+    if (name == "SigBlk:") {
+      EXPECT_EQ(mask, 0u) << *output;
+    } else {
+      EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << "SIGPIPE still ignored: " << *output;
+    }
+  }
 }
 
 TEST(RunTool, StandardInputCannotBeCaptured) {
