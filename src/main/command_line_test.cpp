@@ -236,27 +236,50 @@ std::vector<std::pair<pid_t, std::string>> processes_mentioning(std::string_view
   return found;
 }
 
+// The signals at their default action in this process, and so in the program it
+// starts, as for a job in the foreground of a terminal. (A shell starts background
+// jobs with SIGINT ignored, and the program keeps a signal ignored from its start.)
+class DefaultStopSignals {
+ public:
+  DefaultStopSignals() {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    for (std::size_t i = 0; i < std::size(NUMBERS); ++i) ::sigaction(NUMBERS[i], &fallback, &saved_[i]);
+  }
+  ~DefaultStopSignals() {
+    for (std::size_t i = 0; i < std::size(NUMBERS); ++i) ::sigaction(NUMBERS[i], &saved_[i], nullptr);
+  }
+
+ private:
+  static constexpr int NUMBERS[] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction saved_[std::size(NUMBERS)] {};
+};
+
 TEST(CommandLine, AStopSignalMidRenderEndsEveryChildAndLeavesNoReadyMarker) {
   RunInputs inputs;
+  DefaultStopSignals foreground;
   struct Row {
     const char* name;
     int signal_number;
-    bool to_the_group;  // as Ctrl-C on a terminal: the program and its children all get it
+    const char* starter;  // a program that starts the program, or nullptr
+    bool to_the_group;    // as Ctrl-C on a terminal: the program and its children all get it
+    bool stops;           // false: the signal was ignored from the start, and the run completes
   };
   const Row rows[] = {
-      {"SIGTERM", SIGTERM, false},
-      {"SIGINT", SIGINT, false},
-      {"SIGHUP", SIGHUP, false},
-      {"Ctrl-C", SIGINT, true},
+      {"SIGTERM", SIGTERM, nullptr, false, true},
+      {"SIGINT", SIGINT, nullptr, false, true},
+      {"SIGHUP", SIGHUP, nullptr, false, true},
+      // setsid makes the program the leader of a group of its own and then is the program.
+      {"Ctrl-C", SIGINT, "/usr/bin/setsid", true, true},
+      {"SIGHUP under nohup", SIGHUP, "/usr/bin/nohup", false, false},
   };
   for (const Row& row : rows) {
     testing::TempDir dir, made_output;
     const std::filesystem::path output = *canonical_path(made_output.path());
     ToolCommand command{KADREL_BINARY, inputs.arguments(output)};
-    if (row.to_the_group) {
-      // setsid makes the program the leader of a group of its own and then is the program.
+    if (row.starter != nullptr) {
       command.arguments.insert(command.arguments.begin(), KADREL_BINARY);
-      command.program = "/usr/bin/setsid";
+      command.program = row.starter;
     }
     command.output = ChildStream::null();
     command.error = ChildStream::null();
@@ -278,13 +301,13 @@ TEST(CommandLine, AStopSignalMidRenderEndsEveryChildAndLeavesNoReadyMarker) {
 
     ASSERT_TRUE(ended) << row.name << ": " << ended.error();
     EXPECT_TRUE(ended->exited_normally) << row.name << " ended by signal " << ended->status;
-    EXPECT_EQ(ended->status, 128 + row.signal_number) << row.name;
+    EXPECT_EQ(ended->status, row.stops ? 128 + row.signal_number : 0) << row.name;
     // Every child was ended and waited for before the program exited: nothing still writes there.
     const auto left = processes_mentioning(output.string());
     EXPECT_TRUE(left.empty()) << row.name << ": " << (left.empty() ? "" : left[0].second);
     const std::filesystem::path folder = only_run_folder(output);
     EXPECT_TRUE(std::filesystem::exists(folder / "Project.md")) << row.name;
-    EXPECT_FALSE(std::filesystem::exists(folder / "Ready.txt")) << row.name;
+    EXPECT_EQ(std::filesystem::exists(folder / "Ready.txt"), !row.stops) << row.name;
   }
 }
 
