@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "common/os_error.h"
@@ -58,9 +59,14 @@ std::expected<void, std::string> watch_stop_signals() {
   const int flags = ::fcntl(pipe->write.get(), F_GETFL);
   if (flags < 0 || ::fcntl(pipe->write.get(), F_SETFL, flags | O_NONBLOCK) != 0)
     return std::unexpected(last_os_error());
+  try {
+    std::thread(watch, pipe->read.get()).detach();
+  } catch (const std::system_error& failed) {
+    return std::unexpected(os_error_text(failed.code().value()));
+  }
   // Both ends live as long as the process.
+  (void)pipe->read.release();
   stop_pipe_write = pipe->write.release();
-  std::thread(watch, pipe->read.release()).detach();
 
   for (int signal_number : STOP_SIGNALS) {
     struct sigaction previous {};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 #include "common/files.h"
@@ -188,7 +189,11 @@ std::expected<void, std::string> start_detached(const ToolCommand& command) {
   auto child = live_children().start(command.program, command.arguments, wired->streams, ChildTracking::Detached);
   if (!child) return std::unexpected(child.error());
   // Someone must reap it, or it would linger as a zombie until this process ends.
-  std::thread([pid = *child] { (void)wait_program(pid); }).detach();
+  try {
+    std::thread([pid = *child] { (void)wait_program(pid); }).detach();
+  } catch (const std::system_error&) {
+    // The child runs all the same; unreaped, it lingers only until this process ends.
+  }
   return {};
 }
 
