@@ -86,6 +86,33 @@ TEST_F(DraftRunTest, RefusedRequestsLeaveNoTrace) {
   }
 }
 
+TEST_F(DraftRunTest, AnInputThatCannotBeMeasuredIsNamed) {
+  TempDir inputs, out;
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:a", "aac",
+                            (inputs / "clip-07.mov").string()});
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=0.3", "-c:v", "libx264", "-preset",
+                            "ultrafast", "-pix_fmt", "yuv420p", (inputs / "short.mp4").string()});
+  ASSERT_TRUE(write_new_file(inputs / "list.mp4", "ffconcat version 1.0\nfile '" +
+                                                      (*media_ / "clip-a.mp4").string() + "'\n"));
+  struct Row {
+    const char* name;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"clip-07.mov", "clip-07.mov: No video"},
+      {"short.mp4", "short.mp4: Choose clips between 0.4 seconds and 24 hours"},
+      {"list.mp4", "list.mp4: Choose a local MOV, MP4 or M4V file"},
+  };
+  for (const Row& row : rows) {
+    RunRequest r = request(out.path());
+    r.footage.insert(r.footage.begin() + 1, inputs / row.name);
+    RecordingSink sink;
+    auto outcome = run_draft(std::move(r), sink);
+    ASSERT_FALSE(outcome) << row.name;
+    EXPECT_EQ(outcome.error(), row.error) << row.name;
+  }
+}
+
 TEST_F(DraftRunTest, ABriefOfExactly8192BytesIsAccepted) {
   TempDir out;
   RunRequest r = request(out / "missing");
