@@ -6,6 +6,7 @@
 #include "common/utf8.h"
 #include "main/draft_run.h"
 #include "main/progress_sinks.h"
+#include "main/stop_signals.h"
 
 namespace kadrel {
 
@@ -34,6 +35,9 @@ int run_command_line(std::span<const std::string> arguments) {
   if (!request) return fail(request.error());
   CommandLineSink sink;
   auto outcome = run_draft(std::move(*request), sink);
+  // A stop cut the run short (its message would only say a tool was killed) or
+  // came as it ended: the stop's own exit status is the answer.
+  if (stop_requested()) await_stop();
   if (!outcome) return fail(outcome.error());
   if (auto printed = write_all(STDOUT_FILENO, display_path(outcome->run_folder) + "\n"); !printed)
     return fail(printed.error());

@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <sstream>
+#include <signal.h>
 
+#include <chrono>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "brain/platforms.h"
+#include "common/files.h"
+#include "media/tool_runner.h"
 #include "media_support.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace kadrel {
 namespace {
@@ -64,22 +68,16 @@ struct Ran {
 // Standard output goes to `out` when given, to dir/stdout otherwise.
 Ran run_kadrel(const std::vector<std::string>& arguments, const std::filesystem::path& dir,
                const std::filesystem::path& out = {}) {
-  std::vector<std::string> argv{KADREL_BINARY};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   const std::filesystem::path stdout_path = out.empty() ? dir / "stdout" : out;
-  posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int status = 0;
-  EXPECT_EQ(posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(dir / "stdout"),
+  UniqueFd out_fd(::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  UniqueFd err_fd(::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  EXPECT_TRUE(out_fd.valid() && err_fd.valid());
+  ToolCommand command{KADREL_BINARY, arguments};
+  command.output = ChildStream::given(out_fd.get());
+  command.error = ChildStream::given(err_fd.get());
+  auto ended = start_and_wait(command);
+  EXPECT_TRUE(ended) << ended.error();
+  return {ended && ended->exited_normally ? ended->status : -1, testing::read_file(dir / "stdout"),
           testing::read_file(dir / "stderr")};
 }
 
@@ -149,6 +147,175 @@ TEST(CommandLine, ASuccessfulRunPrintsOnlyTheRunFolderOnStandardOutput) {
       EXPECT_EQ(lines[8], row.last_err_line) << row.name;
     }
     EXPECT_TRUE(ran.err.ends_with("\n")) << row.name;
+  }
+}
+
+// A reference and a clip small enough for whole runs of the program.
+struct RunInputs {
+  testing::TempDir media;
+  RunInputs() {
+    testing::make_video(media / "reference.mp4", {"red", "blue"}, 1.0, 160, 90, false);
+    testing::make_video(media / "clip.mp4", {"green"}, 2.0);
+  }
+  std::vector<std::string> arguments(const std::filesystem::path& output) const {
+    return {"--preview", "Morning coffee", output.string(), (media / "reference.mp4").string(),
+            (media / "clip.mp4").string()};
+  }
+};
+
+// The one run folder made in `output`.
+std::filesystem::path only_run_folder(const std::filesystem::path& output) {
+  std::vector<std::filesystem::path> folders(std::filesystem::directory_iterator(output), {});
+  EXPECT_EQ(folders.size(), 1u) << output;
+  return folders.empty() ? std::filesystem::path() : folders[0];
+}
+
+TEST(CommandLine, ClosedOrVanishingStandardStreamsStillGiveFiveDrafts) {
+  RunInputs inputs;
+  struct Row {
+    const char* name;
+    const char* shell;  // run as sh -c SHELL kadrel ARGUMENTS..., or nullptr to run the program itself
+    bool error_reader_gone;
+    const char* captured;  // what reaches the test on the program's standard output, nullptr: the run folder
+  };
+  const Row rows[] = {
+      {"standard error closed", "exec \"$0\" \"$@\" 2>&-", false, nullptr},
+      {"standard input closed", "exec \"$0\" \"$@\" <&-", false, nullptr},
+      {"standard output closed", "exec \"$0\" \"$@\" >&-", false, ""},
+      {"standard error read by nobody", nullptr, true, nullptr},
+      {"under | head -1", "\"$0\" \"$@\" 2>&1 | head -1", false, "Measuring reference cuts and footage scenes\n"},
+  };
+  for (const Row& row : rows) {
+    testing::TempDir dir, output;
+    UniqueFd out_fd(::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ToolCommand command{KADREL_BINARY, inputs.arguments(output.path())};
+    if (row.shell != nullptr) {
+      command.arguments.insert(command.arguments.begin(), {"-c", row.shell, KADREL_BINARY});
+      command.program = "/bin/sh";
+    }
+    command.output = ChildStream::given(out_fd.get());
+    command.error = ChildStream::null();
+    UniqueFd gone_reader, error_writer;
+    if (row.error_reader_gone) {
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      gone_reader.reset(ends[0]);
+      error_writer.reset(ends[1]);
+      gone_reader.reset();  // every progress line now meets a pipe without a reader
+      command.error = ChildStream::given(error_writer.get());
+    }
+    auto ended = start_and_wait(command);
+    ASSERT_TRUE(ended) << row.name << ": " << ended.error();
+    EXPECT_TRUE(ended->exited_normally) << row.name << " ended by signal " << ended->status;
+    EXPECT_EQ(ended->status, 0) << row.name;
+
+    const std::filesystem::path folder = only_run_folder(output.path());
+    ASSERT_FALSE(folder.empty()) << row.name;
+    // Ready.txt is written only after every draft was verified.
+    EXPECT_TRUE(std::filesystem::exists(folder / "Ready.txt")) << row.name;
+    for (const Platform& platform : PLATFORMS) {
+      const std::string name(platform.name);
+      EXPECT_TRUE(std::filesystem::exists(folder / name / (name + ".mp4"))) << row.name << ": " << name;
+    }
+    const std::string expected = row.captured != nullptr ? row.captured : folder.string() + "\n";
+    EXPECT_EQ(testing::read_file(dir / "stdout"), expected) << row.name;
+  }
+}
+
+// The command lines of the running processes whose arguments mention `text`, with their parents.
+std::vector<std::pair<pid_t, std::string>> processes_mentioning(std::string_view text) {
+  std::vector<std::pair<pid_t, std::string>> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string command_line = testing::read_file(entry.path() / "cmdline");
+    if (command_line.find(text) == std::string::npos) continue;
+    // "pid (name) state parent ...": the name may hold anything, so read after its last ")".
+    const std::string stat = testing::read_file(entry.path() / "stat");
+    const std::size_t after = stat.rfind(')');
+    if (after == std::string::npos) continue;
+    std::istringstream fields(stat.substr(after + 1));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    if (state != "Z") found.emplace_back(parent, command_line);
+  }
+  return found;
+}
+
+// The signals at their default action in this process, and so in the program it
+// starts, as for a job in the foreground of a terminal. (A shell starts background
+// jobs with SIGINT ignored, and the program keeps a signal ignored from its start.)
+class DefaultStopSignals {
+ public:
+  DefaultStopSignals() {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    for (std::size_t i = 0; i < std::size(NUMBERS); ++i) ::sigaction(NUMBERS[i], &fallback, &saved_[i]);
+  }
+  ~DefaultStopSignals() {
+    for (std::size_t i = 0; i < std::size(NUMBERS); ++i) ::sigaction(NUMBERS[i], &saved_[i], nullptr);
+  }
+
+ private:
+  static constexpr int NUMBERS[] = {SIGTERM, SIGINT, SIGHUP};
+  struct sigaction saved_[std::size(NUMBERS)] {};
+};
+
+TEST(CommandLine, AStopSignalMidRenderEndsEveryChildAndLeavesNoReadyMarker) {
+  RunInputs inputs;
+  DefaultStopSignals foreground;
+  struct Row {
+    const char* name;
+    int signal_number;
+    const char* starter;  // a program that starts the program, or nullptr
+    bool to_the_group;    // as Ctrl-C on a terminal: the program and its children all get it
+    bool stops;           // false: the signal was ignored from the start, and the run completes
+  };
+  const Row rows[] = {
+      {"SIGTERM", SIGTERM, nullptr, false, true},
+      {"SIGINT", SIGINT, nullptr, false, true},
+      {"SIGHUP", SIGHUP, nullptr, false, true},
+      // setsid makes the program the leader of a group of its own and then is the program.
+      {"Ctrl-C", SIGINT, "/usr/bin/setsid", true, true},
+      {"SIGHUP under nohup", SIGHUP, "/usr/bin/nohup", false, false},
+  };
+  for (const Row& row : rows) {
+    testing::TempDir dir, made_output;
+    const std::filesystem::path output = *canonical_path(made_output.path());
+    ToolCommand command{KADREL_BINARY, inputs.arguments(output)};
+    if (row.starter != nullptr) {
+      command.arguments.insert(command.arguments.begin(), KADREL_BINARY);
+      command.program = row.starter;
+    }
+    command.output = ChildStream::null();
+    command.error = ChildStream::null();
+    std::expected<ToolExit, std::string> ended;
+    std::thread runner([&] { ended = start_and_wait(command); });
+
+    // Mid-render: an ffmpeg is writing a shot into the run folder; its parent is the program.
+    pid_t program = 0;
+    for (int i = 0; i < 12000 && program == 0; ++i) {
+      for (const auto& [parent, command_line] : processes_mentioning(output.string()))
+        if (command_line.find("/shot-") != std::string::npos) program = parent;
+      if (program == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(program, 0) << row.name << ": no shot was seen rendering";
+    if (program != 0) {
+      EXPECT_EQ(::kill(row.to_the_group ? -program : program, row.signal_number), 0) << row.name;
+    }
+    runner.join();
+
+    ASSERT_TRUE(ended) << row.name << ": " << ended.error();
+    EXPECT_TRUE(ended->exited_normally) << row.name << " ended by signal " << ended->status;
+    EXPECT_EQ(ended->status, row.stops ? 128 + row.signal_number : 0) << row.name;
+    // Every child was ended and waited for before the program exited: nothing still writes there.
+    const auto left = processes_mentioning(output.string());
+    EXPECT_TRUE(left.empty()) << row.name << ": " << (left.empty() ? "" : left[0].second);
+    const std::filesystem::path folder = only_run_folder(output);
+    EXPECT_TRUE(std::filesystem::exists(folder / "Project.md")) << row.name;
+    EXPECT_EQ(std::filesystem::exists(folder / "Ready.txt"), !row.stops) << row.name;
   }
 }
 

@@ -49,9 +49,9 @@ std::expected<std::vector<std::filesystem::path>, std::string> canonical_inputs(
   inputs.reserve(request.footage.size() + 1);
   auto add = [&](const std::filesystem::path& path) -> std::expected<void, std::string> {
     auto canonical = canonical_path(path);
-    if (!canonical) return std::unexpected(canonical.error());
+    if (!canonical) return std::unexpected(input_message(path, canonical.error()));
     auto status = status_follow(*canonical);
-    if (!status) return std::unexpected(status.error());
+    if (!status) return std::unexpected(input_message(path, status.error()));
     const FileIdentity identity{status->device, status->serial};
     for (const auto& earlier : seen)
       if (earlier == identity) return std::unexpected(SAME_FILES);

@@ -8,6 +8,7 @@
 #include "common/json_text.h"
 #include "media_support.h"
 #include "recording_sink.h"
+#include "media/tool_runner.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -44,7 +45,8 @@ TEST_F(DraftRunTest, RefusedRequestsLeaveNoTrace) {
       {[&](RunRequest& r) { r.footage.push_back(r.reference); }, SAME_FILES, true},
       {[&](RunRequest& r) { r.footage.push_back(a); }, SAME_FILES, true},
       {[&](RunRequest& r) { r.footage.push_back(out / "link.mp4"); }, SAME_FILES, true},
-      {[&](RunRequest& r) { r.footage.push_back(out / "missing.mp4"); }, "No such file or directory (os error 2)", true},
+      {[&](RunRequest& r) { r.footage.push_back(out / "missing.mp4"); },
+       "missing.mp4: No such file or directory (os error 2)", true},
       {[&](RunRequest& r) { r.output_dir = out / "no-such-folder"; }, "No such file or directory (os error 2)", true},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -57,6 +59,33 @@ TEST_F(DraftRunTest, RefusedRequestsLeaveNoTrace) {
     EXPECT_EQ(!sink.messages().empty(), rows[i].reported_measuring) << "row " << i;
     // Nothing but the link made above is ever written before the run folder exists.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1) << "row " << i;
+  }
+}
+
+TEST_F(DraftRunTest, AnInputThatCannotBeMeasuredIsNamed) {
+  TempDir inputs, out;
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:a", "aac",
+                            (inputs / "clip-07.mov").string()});
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=0.3", "-c:v", "libx264", "-preset",
+                            "ultrafast", "-pix_fmt", "yuv420p", (inputs / "short.mp4").string()});
+  ASSERT_TRUE(write_new_file(inputs / "list.mp4", "ffconcat version 1.0\nfile '" +
+                                                      (media_ / "clip-a.mp4").string() + "'\n"));
+  struct Row {
+    const char* name;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"clip-07.mov", "clip-07.mov: No video"},
+      {"short.mp4", "short.mp4: Choose clips between 0.4 seconds and 24 hours"},
+      {"list.mp4", "list.mp4: Choose a local MOV, MP4 or M4V file"},
+  };
+  for (const Row& row : rows) {
+    RunRequest r = request(out.path());
+    r.footage.insert(r.footage.begin() + 1, inputs / row.name);
+    RecordingSink sink;
+    auto outcome = run_draft(std::move(r), sink);
+    ASSERT_FALSE(outcome) << row.name;
+    EXPECT_EQ(outcome.error(), row.error) << row.name;
   }
 }
 
@@ -73,12 +102,15 @@ TEST_F(DraftRunTest, ABriefOfExactly8192BytesIsAccepted) {
 }
 
 std::string probe(const std::filesystem::path& file, const std::string& entries) {
-  testing::TempDir dir;
-  const std::string command = testing::real_tool("ffprobe").string() + " -v error -count_frames -show_entries " +
-                              entries + " -of default=noprint_wrappers=1 '" + file.string() + "' > '" +
-                              (dir / "out").string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  return read_file(dir / "out");
+  auto command = ToolRunner().tool_command("ffprobe");
+  EXPECT_TRUE(command) << command.error();
+  if (!command) return "";
+  command->arguments.insert(command->arguments.end(),
+                            {"-count_frames", "-show_entries", entries, "-of", "default=noprint_wrappers=1",
+                             file.string()});
+  auto output = run_tool(*command);
+  EXPECT_TRUE(output) << output.error();
+  return output ? *output : "";
 }
 
 TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
@@ -198,7 +230,7 @@ TEST_F(DraftRunTest, FaultsEndTheRunWithAMessageAndNoReadyMarker) {
   const Row rows[] = {
       {"clip cut short", [&](RunRequest& r) { r.footage = {cut / "half.mp4"}; }, ToolRunner(), " failed: "},
       {"encode killed by a signal", [](RunRequest&) {}, ToolRunner({killing.path()}),
-       (killing / "ffmpeg").string() + " failed: "},
+       (killing / "ffmpeg").string() + " was killed by signal 9"},
       {"output folder that takes no new folders", [](RunRequest& r) { r.output_dir = "/proc"; }, ToolRunner(),
        "(os error "},
   };

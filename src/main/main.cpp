@@ -1,22 +1,33 @@
 // kadrel: five short-video drafts from a brief, a style reference and footage.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "main/command_line.h"
+#include "main/process_start.h"
+#include "main/stop_signals.h"
 
 #ifdef KADREL_HAS_DESKTOP
 #include "ui/desk_controller.h"
-#else
-#include <unistd.h>
-
-#include "common/files.h"
 #endif
 
 int main(int argc, char** argv) {
+  // First of all: a closed standard descriptor would be the next file's number,
+  // and progress lines would land inside it.
+  if (!kadrel::open_missing_standard_streams()) return 1;  // with nowhere to say so
+  kadrel::ignore_broken_pipes();
+  if (auto watching = kadrel::watch_stop_signals(); !watching) {
+    (void)kadrel::write_all(STDERR_FILENO, watching.error() + "\n");
+    return 1;
+  }
+
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.empty()) {
 #ifdef KADREL_HAS_DESKTOP
     runDesktop();
+    if (kadrel::stop_requested()) kadrel::await_stop();
     return 0;
 #else
     (void)kadrel::write_all(STDERR_FILENO, std::string(kadrel::NO_DESKTOP) + "\n");

@@ -72,28 +72,44 @@ std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output
 
 std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, const std::filesystem::path& input,
                                                     bool is_reference) {
+  // With two dozen clips a bare "No video" leaves the user guessing which one.
+  auto named = [&](std::string message) { return std::unexpected(input_message(input, message)); };
+
   auto path = canonical_path(input);
-  if (!path) return std::unexpected(path.error());
+  if (!path) return named(path.error());
   // The extension is judged on the resolved name: a link clip.mp4 to clip.bin is refused.
   auto status = status_follow(*path);
   if (!status || !status->is_regular() || !has_media_extension(*path))
-    return std::unexpected(CHOOSE_MEDIA_FILE);
+    return named(CHOOSE_MEDIA_FILE);
 
   auto command = tools.tool_command("ffprobe");
   if (!command) return std::unexpected(command.error());
+  append_quicktime_only(command->arguments);
   command->arguments.insert(command->arguments.end(),
                             {"-show_entries", "stream=codec_type,duration:format=duration", "-of", "json",
                              path->string()});
-  auto output = run_tool(*command);
-  if (!output) return std::unexpected(output.error());
+  auto probed = start_and_wait(*command);
+  if (!probed) return named(probed.error());
+  // A playlist or concat list under a media name: refused before it could open anything.
+  if (format_refused(*probed)) return named(CHOOSE_MEDIA_FILE);
+  if (auto failed = failure_message(*command, *probed)) return named(std::move(*failed));
 
-  auto facts = read_probe_output(*output);
-  if (!facts) return std::unexpected(facts.error());
+  auto facts = read_probe_output(probed->standard_output);
+  if (!facts) return named(facts.error());
 
   auto boundaries = detect_scene_boundaries(tools, *path, facts->duration, is_reference);
-  if (!boundaries) return std::unexpected(boundaries.error());
+  if (!boundaries) {
+    if (boundaries.error() == FFMPEG_MISSING) return std::unexpected(boundaries.error());
+    return named(boundaries.error());
+  }
 
   return MediaInfo{*path, std::move(*boundaries), facts->duration, facts->has_audio};
+}
+
+std::string input_message(const std::filesystem::path& input, std::string_view message) {
+  // A name written with a final slash has no file name of its own; the whole path then says which.
+  const std::filesystem::path name = input.has_filename() ? input.filename() : input;
+  return display_path(name) + ": " + std::string(message);
 }
 
 }  // namespace kadrel

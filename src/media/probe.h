@@ -37,11 +37,17 @@ bool has_media_extension(const std::filesystem::path& path);
 /// the float parse messages or DURATION_OUT_OF_RANGE on failure.
 std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output);
 
-/// Canonicalises and validates the input, probes it and finds its scene
-/// boundaries. Returns the first failure's message unchanged: the system's text
-/// for an unresolvable path, CHOOSE_MEDIA_FILE, the tool runner's messages, or
-/// those of read_probe_output and detect_scene_boundaries.
+/// Canonicalises and validates the input, probes it (only as QuickTime/MPEG-4)
+/// and finds its scene boundaries. Returns the first failure's message after the
+/// input's file name (input_message): the system's text for an unresolvable path,
+/// CHOOSE_MEDIA_FILE (also for a file FFmpeg reads as another format), the tool
+/// runner's messages, or those of read_probe_output and detect_scene_boundaries.
+/// Only FFMPEG_MISSING, which is about no one input, comes without the name.
 std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, const std::filesystem::path& input,
                                                     bool is_reference);
+
+/// A message about one input: its file name, ": ", then the message
+/// ("clip-07.mov: No video").
+std::string input_message(const std::filesystem::path& input, std::string_view message);
 
 }  // namespace kadrel

@@ -1,12 +1,19 @@
 #include "media/probe.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/files.h"
 #include "common/json_text.h"
 #include "common/parse_number.h"
 #include "media_support.h"
@@ -156,7 +163,7 @@ TEST(AnalyzeMediaFake, NumericDurationIsNotUsed) {
   FakeTools fake(R"({"streams":[{"codec_type":"video","duration":5.5}],"format":{"duration":6}})");
   auto info = analyze_media(fake.tools, fake.input, false);
   ASSERT_FALSE(info.has_value());
-  EXPECT_EQ(info.error(), MISSING_DURATION);
+  EXPECT_EQ(info.error(), std::string("clip.mp4: ") + MISSING_DURATION);
 }
 
 TEST(AnalyzeMediaFake, ProbeArgumentsExactly) {
@@ -167,8 +174,9 @@ TEST(AnalyzeMediaFake, ProbeArgumentsExactly) {
   ASSERT_TRUE(analyze_media(fake.tools, fake.input, false).has_value());
   const std::string canonical = std::filesystem::canonical(fake.input).string();
   EXPECT_EQ(testing::read_file(fake.folder / "probe.args"),
-            "-v\nerror\n-protocol_whitelist\nfile\n-show_entries\nstream=codec_type,duration:format=duration\n"
-            "-of\njson\n" + canonical + "\n");
+            "-v\nerror\n-protocol_whitelist\nfile\n-format_whitelist\nmov,mp4,m4a,3gp,3g2,mj2\n-show_entries\n"
+            "stream=codec_type,duration:format=duration\n-of\njson\n" +
+                canonical + "\n");
 }
 
 TEST(AnalyzeMediaFake, ProbeFailureIsTheToolMessage) {
@@ -176,7 +184,7 @@ TEST(AnalyzeMediaFake, ProbeFailureIsTheToolMessage) {
   testing::write_script(fake.folder.path(), "ffprobe", "printf 'bad input\\n' >&2\nexit 1\n");
   auto info = analyze_media(fake.tools, fake.input, false);
   ASSERT_FALSE(info.has_value());
-  EXPECT_EQ(info.error(), (fake.folder / "ffprobe").string() + " failed: bad input\n");
+  EXPECT_EQ(info.error(), "clip.mp4: " + (fake.folder / "ffprobe").string() + " failed: bad input\n");
 }
 
 TEST(AnalyzeMediaFake, MissingToolsGiveTheInstallMessage) {
@@ -192,7 +200,7 @@ TEST(AnalyzeMediaFake, SceneFailureEndsTheAnalysis) {
   FakeTools fake(R"({"streams":[{"codec_type":"video","duration":"4"}]})", "frame:0 pts:1 pts_time:x1\n");
   auto info = analyze_media(fake.tools, fake.input, true);
   ASSERT_FALSE(info.has_value());
-  EXPECT_EQ(info.error(), FLOAT_INVALID);
+  EXPECT_EQ(info.error(), std::string("clip.mp4: ") + FLOAT_INVALID);
 }
 
 // ---- Real ffprobe and ffmpeg on tiny generated media ----
@@ -232,7 +240,7 @@ TEST(AnalyzeMedia, AudioOnlyFileHasNoVideo) {
                             clip.string()});
   auto info = analyze_media(real_tools(), clip, false);
   ASSERT_FALSE(info.has_value());
-  EXPECT_EQ(info.error(), NO_VIDEO);
+  EXPECT_EQ(info.error(), "audio.mp4: No video");
 }
 
 TEST(AnalyzeMedia, ShortClipIsRefused) {
@@ -242,7 +250,7 @@ TEST(AnalyzeMedia, ShortClipIsRefused) {
                             "ultrafast", "-pix_fmt", "yuv420p", clip.string()});
   auto info = analyze_media(real_tools(), clip, true);
   ASSERT_FALSE(info.has_value());
-  EXPECT_EQ(info.error(), DURATION_OUT_OF_RANGE);
+  EXPECT_EQ(info.error(), "short.mp4: Choose clips between 0.4 seconds and 24 hours");
 }
 
 TEST(AnalyzeMedia, TextFileNamedMp4FailsInTheProbe) {
@@ -251,7 +259,7 @@ TEST(AnalyzeMedia, TextFileNamedMp4FailsInTheProbe) {
   ASSERT_TRUE(FakeTools::write_new_text(clip, "this is not a video\n"));
   auto info = analyze_media(real_tools(), clip, false);
   ASSERT_FALSE(info.has_value());
-  const std::string failed = testing::real_tool("ffprobe").string() + " failed: ";
+  const std::string failed = "notes.mp4: " + testing::real_tool("ffprobe").string() + " failed: ";
   EXPECT_TRUE(info.error().starts_with(failed)) << info.error();
   EXPECT_GT(info.error().size(), failed.size()) << info.error();
 }
@@ -266,7 +274,7 @@ TEST(AnalyzeMedia, LinkNamedMp4ToBinIsRefused) {
   std::filesystem::create_symlink(dir / "clip.bin", dir / "clip.mp4");
   auto info = analyze_media(real_tools(), dir / "clip.mp4", false);
   ASSERT_FALSE(info.has_value());
-  EXPECT_EQ(info.error(), CHOOSE_MEDIA_FILE);
+  EXPECT_EQ(info.error(), "clip.mp4: Choose a local MOV, MP4 or M4V file");
 }
 
 TEST(AnalyzeMedia, LinkToAnAcceptedNameIsResolved) {
@@ -293,20 +301,64 @@ TEST(AnalyzeMedia, ExtensionTable) {
     auto info = analyze_media(real_tools(), dir / row.name, false);
     EXPECT_EQ(info.has_value(), row.accepted) << row.name << ": " << (info ? "" : info.error());
     if (!row.accepted && !info) {
-      EXPECT_EQ(info.error(), CHOOSE_MEDIA_FILE) << row.name;
+      EXPECT_EQ(info.error(), std::string(row.name) + ": " + CHOOSE_MEDIA_FILE) << row.name;
     }
   }
   std::filesystem::create_directory(dir / "x.mp4");
   auto folder = analyze_media(real_tools(), dir / "x.mp4", false);
   ASSERT_FALSE(folder.has_value());
-  EXPECT_EQ(folder.error(), CHOOSE_MEDIA_FILE);
+  EXPECT_EQ(folder.error(), std::string("x.mp4: ") + CHOOSE_MEDIA_FILE);
 }
 
 TEST(AnalyzeMedia, MissingFileGivesTheSystemsText) {
   TempDir dir;
   auto info = analyze_media(real_tools(), dir / "gone.mp4", false);
   ASSERT_FALSE(info.has_value());
-  EXPECT_EQ(info.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(info.error(), "gone.mp4: No such file or directory (os error 2)");
+}
+
+// Text lists under a media name would make FFmpeg open the files they name, and
+// wait forever on one that names a FIFO with no writer.
+TEST(AnalyzeMedia, PlaylistsNamedMp4AreRefusedBeforeTheyOpenAnything) {
+  TempDir dir;
+  testing::make_video(dir / "real.mp4", {"red"}, 1.0, 160, 90, false);
+  ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+  struct Row {
+    const char* name;
+    std::string text;  // empty: the FIFO itself
+  };
+  const Row rows[] = {
+      {"concat.mp4", "ffconcat version 1.0\nfile 'real.mp4'\n"},
+      {"concat-fifo.mov", "ffconcat version 1.0\nfile 'pipe.mp4'\n"},
+      {"playlist.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nreal.mp4\n#EXT-X-ENDLIST\n"},
+      {"playlist-fifo.m4v", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\npipe.mp4\n#EXT-X-ENDLIST\n"},
+      {"pipe.mp4", ""},
+  };
+  for (const Row& row : rows) {
+    if (!row.text.empty()) {
+      ASSERT_TRUE(FakeTools::write_new_text(dir / row.name, row.text)) << row.name;
+    }
+    // Should the FIFO's reader ever block, a writer of our own releases it so the test ends and fails.
+    std::mutex lock;
+    std::condition_variable done_signal;
+    bool done = false, released = false;
+    std::thread watchdog([&] {
+      std::unique_lock guard(lock);
+      if (done_signal.wait_for(guard, std::chrono::seconds(30), [&] { return done; })) return;
+      released = true;
+      UniqueFd writer(::open((dir / "pipe.mp4").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    });
+    auto info = analyze_media(real_tools(), dir / row.name, false);
+    {
+      std::lock_guard guard(lock);
+      done = true;
+    }
+    done_signal.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(released) << row.name << " hung";
+    ASSERT_FALSE(info.has_value()) << row.name;
+    EXPECT_EQ(info.error(), std::string(row.name) + ": " + CHOOSE_MEDIA_FILE) << row.name;
+  }
 }
 
 // Phone footage: the program must not assume a frame rate, size, orientation or bit depth.

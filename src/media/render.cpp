@@ -81,7 +81,9 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
                                         const std::filesystem::path& shot_file) {
   const double rendered_seconds = static_cast<double>(span.count()) / TIMELINE_FPS;
   std::vector<std::string> args;
-  append(args, {"-ss", ffmpeg_number(shot.in_point), "-t", ffmpeg_number(shot.duration), "-i", clip.path.string()});
+  append(args, {"-ss", ffmpeg_number(shot.in_point), "-t", ffmpeg_number(shot.duration)});
+  append_quicktime_only(args);
+  append(args, {"-i", clip.path.string()});
   if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
   append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
   append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds), "-vf",

@@ -148,13 +148,15 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
                   (folder / name).string(), "-map", "[pcm]", "-f", "f32le", "pipe:1"});
   };
   const std::vector<std::string> expected = {
-      shot(lines({"-ss", "9.036", "-t", "2.52", "-i", "/footage/a.mov"}), 0, "121600", ffmpeg_number(76 / 30.0),
-           "shot-00.mp4"),
-      shot(lines({"-ss", "1.036", "-t", "2.52", "-i", "/footage/b clip.mp4", "-f", "lavfi", "-i",
-                  "anullsrc=r=48000:cl=stereo"}),
+      shot(lines({"-ss", "9.036", "-t", "2.52", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
+                  "/footage/a.mov"}),
+           0, "121600", ffmpeg_number(76 / 30.0), "shot-00.mp4"),
+      shot(lines({"-ss", "1.036", "-t", "2.52", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
+                  "/footage/b clip.mp4", "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"}),
            1, "120000", "2.5", "shot-01.mp4"),
-      shot(lines({"-ss", "5.218", "-t", "2.26", "-i", "/footage/a.mov"}), 0, "108800", ffmpeg_number(68 / 30.0),
-           "shot-02.mp4"),
+      shot(lines({"-ss", "5.218", "-t", "2.26", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
+                  "/footage/a.mov"}),
+           0, "108800", ffmpeg_number(68 / 30.0), "shot-02.mp4"),
       common + lines({"-copyts", "-f", "concat", "-safe", "1", "-i", (folder / "sequence.ffconcat").string(), "-f",
                       "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v",
                       "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",

@@ -72,9 +72,10 @@ std::expected<std::vector<double>, std::string> detect_scene_boundaries(const To
                                                                         double duration, bool is_reference) {
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
+  command->arguments.insert(command->arguments.end(), {"-t", ffmpeg_number(scene_span(duration, is_reference))});
+  append_quicktime_only(command->arguments);
   command->arguments.insert(command->arguments.end(),
-                            {"-t", ffmpeg_number(scene_span(duration, is_reference)), "-i", canonical_path.string(),
-                             "-an", "-filter_threads", "1", "-vf",
+                            {"-i", canonical_path.string(), "-an", "-filter_threads", "1", "-vf",
                              scene_filter_chain(duration, is_reference) + std::string(METADATA_PRINTER), "-f",
                              "null", "-"});
   auto output = run_tool(*command);

@@ -2,18 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+#include <thread>
 
 #include "common/files.h"
 #include "common/os_error.h"
 #include "common/utf8.h"
-
-extern char** environ;
+#include "media/child_registry.h"
+#include "media/pipe.h"
 
 namespace kadrel {
 namespace {
@@ -23,11 +22,62 @@ constexpr std::size_t ERROR_TAIL = 650;
 
 const char* const COMMON_ARGUMENTS[] = {"-v", "error", "-protocol_whitelist", "file"};
 
-struct SpawnActions {
-  posix_spawn_file_actions_t actions;
-  SpawnActions() { posix_spawn_file_actions_init(&actions); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+// FFmpeg 5.1 reports an output it could not finish (a full disk at the trailer)
+// and still exits with 0; these lines mean the file it wrote is not whole.
+constexpr std::string_view LOST_OUTPUT_LINES[] = {"Error writing trailer of ", "Error closing file "};
+
+// What avformat prints when an input's probed format is not on the whitelist.
+constexpr std::string_view FORMAT_REFUSED_TEXT = "Format not on whitelist";
+
+// The descriptors a child gets, and the parent's ends of its captured pipes.
+struct WiredStreams {
+  StandardStreams streams;
+  UniqueFd null_device;
+  UniqueFd output_read, output_write;
+  UniqueFd error_read, error_write;
 };
+
+// The descriptor the child gets as `number`; a pipe made for it is kept in the two
+// ends, a /dev/null opened for it in `null_device`.
+std::expected<int, std::string> wire(const ChildStream& stream, int number, UniqueFd& read_end, UniqueFd& write_end,
+                                     UniqueFd& null_device) {
+  switch (stream.mode) {
+    case ChildStream::Mode::Captured: {
+      if (number == STDIN_FILENO) return std::unexpected(INPUT_NOT_CAPTURED);
+      auto pipe = make_pipe();
+      if (!pipe) return std::unexpected(pipe.error());
+      read_end = std::move(pipe->read);
+      write_end = std::move(pipe->write);
+      return write_end.get();
+    }
+    case ChildStream::Mode::Inherited:
+      return number;
+    case ChildStream::Mode::Null:
+      if (!null_device.valid()) {
+        null_device.reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
+        if (!null_device.valid()) return std::unexpected(last_os_error());
+      }
+      return null_device.get();
+    case ChildStream::Mode::Descriptor:
+      return stream.descriptor;
+  }
+  return std::unexpected(os_error_text(EINVAL));
+}
+
+std::expected<WiredStreams, std::string> wire_streams(const ToolCommand& command) {
+  const ChildStream input = command.stdin_fd >= 0 ? ChildStream::given(command.stdin_fd) : command.input;
+  const ChildStream output = command.stdout_fd >= 0 ? ChildStream::given(command.stdout_fd) : command.output;
+  WiredStreams wired;
+  UniqueFd unused_read, unused_write;
+  auto in = wire(input, STDIN_FILENO, unused_read, unused_write, wired.null_device);
+  if (!in) return std::unexpected(in.error());
+  auto out = wire(output, STDOUT_FILENO, wired.output_read, wired.output_write, wired.null_device);
+  if (!out) return std::unexpected(out.error());
+  auto err = wire(command.error, STDERR_FILENO, wired.error_read, wired.error_write, wired.null_device);
+  if (!err) return std::unexpected(err.error());
+  wired.streams = {*in, *out, *err};
+  return wired;
+}
 
 // Reads both pipes until each reaches end of file, whichever has data first,
 // so a child writing megabytes to one of them never stalls on the other.
@@ -69,7 +119,18 @@ std::expected<void, std::string> drain(UniqueFd& out, std::string& out_bytes, Un
   return {};
 }
 
+bool lost_output(std::string_view standard_error) {
+  for (std::string_view line : LOST_OUTPUT_LINES)
+    if (standard_error.find(line) != std::string_view::npos) return true;
+  return false;
+}
+
 }  // namespace
+
+void append_quicktime_only(std::vector<std::string>& arguments) {
+  arguments.push_back("-format_whitelist");
+  arguments.push_back(QUICKTIME_FORMATS);
+}
 
 std::vector<std::filesystem::path> default_tool_folders() {
   // Debian installs FFmpeg in /usr/bin; the two Homebrew places come first.
@@ -100,66 +161,61 @@ std::expected<ToolCommand, std::string> ToolRunner::ffmpeg_command() const {
 }
 
 std::expected<ToolExit, std::string> start_and_wait(const ToolCommand& command) {
-  int out_pipe[2] = {-1, -1};
-  int err_pipe[2] = {-1, -1};
-  if (command.stdout_fd < 0 && ::pipe2(out_pipe, O_CLOEXEC) != 0) return std::unexpected(last_os_error());
-  UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return std::unexpected(last_os_error());
-  UniqueFd err_read(err_pipe[0]), err_write(err_pipe[1]);
+  auto wired = wire_streams(command);
+  if (!wired) return std::unexpected(wired.error());
+  auto child = live_children().start(command.program, command.arguments, wired->streams, ChildTracking::Owned);
+  if (!child) return std::unexpected(child.error());
 
-  UniqueFd null_input;
-  int input = command.stdin_fd;
-  if (input < 0) {
-    null_input.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (!null_input.valid()) return std::unexpected(last_os_error());
-    input = null_input.get();
-  }
-
-  // Every descriptor this program opens is close-on-exec; dup2 in the child
-  // gives it exactly these three and nothing another thread has open.
-  SpawnActions spawn;
-  posix_spawn_file_actions_adddup2(&spawn.actions, input, 0);
-  posix_spawn_file_actions_adddup2(&spawn.actions, command.stdout_fd >= 0 ? command.stdout_fd : out_write.get(), 1);
-  posix_spawn_file_actions_adddup2(&spawn.actions, err_write.get(), 2);
-  // Descriptors this process inherited without close-on-exec stay out of the child too.
-  posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
-
-  std::vector<std::string> argv_text;
-  argv_text.reserve(command.arguments.size() + 1);
-  argv_text.push_back(command.program.native());
-  argv_text.insert(argv_text.end(), command.arguments.begin(), command.arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, command.program.c_str(), &spawn.actions, nullptr, argv.data(), environ);
-  if (spawned != 0) return std::unexpected(os_error_text(spawned));
-
-  out_write.reset();
-  err_write.reset();
-  null_input.reset();
+  // Only the child holds the write ends now, so each pipe ends when it does.
+  wired->output_write.reset();
+  wired->error_write.reset();
+  wired->null_device.reset();
 
   ToolExit result;
-  auto drained = drain(out_read, result.standard_output, err_read, result.standard_error);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(last_os_error());
-  }
+  auto drained = drain(wired->output_read, result.standard_output, wired->error_read, result.standard_error);
+  auto ended = live_children().wait(*child);
+  if (!ended) return std::unexpected(ended.error());
   if (!drained) return std::unexpected(drained.error());
-  result.exited_normally = WIFEXITED(status);
-  result.status = result.exited_normally ? WEXITSTATUS(status) : WTERMSIG(status);
+  result.exited_normally = ended->exited_normally;
+  result.status = ended->status;
   return result;
+}
+
+std::expected<void, std::string> start_detached(const ToolCommand& command) {
+  auto wired = wire_streams(command);
+  if (!wired) return std::unexpected(wired.error());
+  // Nobody would read a pipe once this call returns.
+  if (wired->output_read.valid() || wired->error_read.valid()) return std::unexpected(DETACHED_NOT_CAPTURED);
+  auto child = live_children().start(command.program, command.arguments, wired->streams, ChildTracking::Detached);
+  if (!child) return std::unexpected(child.error());
+  // Someone must reap it, or it would linger as a zombie until this process ends.
+  try {
+    std::thread([pid = *child] { (void)wait_program(pid); }).detach();
+  } catch (const std::system_error&) {
+    // The child runs all the same; unreaped, it lingers only until this process ends.
+  }
+  return {};
+}
+
+std::optional<std::string> failure_message(const ToolCommand& command, const ToolExit& exit) {
+  if (exit.succeeded() && !lost_output(exit.standard_error)) return std::nullopt;
+  const std::string program = display_path(command.program);
+  if (exit.standard_error.empty()) {
+    if (!exit.exited_normally) return program + " was killed by signal " + std::to_string(exit.status);
+    return program + " exited with status " + std::to_string(exit.status);
+  }
+  const std::string error_text = decode_lossy(exit.standard_error);
+  return program + " failed: " + std::string(last_scalars(error_text, ERROR_TAIL));
+}
+
+bool format_refused(const ToolExit& exit) {
+  return !exit.succeeded() && exit.standard_error.find(FORMAT_REFUSED_TEXT) != std::string::npos;
 }
 
 std::expected<std::string, std::string> run_tool(const ToolCommand& command) {
   auto ended = start_and_wait(command);
   if (!ended) return std::unexpected(ended.error());
-  if (!ended->succeeded()) {
-    const std::string error_text = decode_lossy(ended->standard_error);
-    return std::unexpected(display_path(command.program) + " failed: " +
-                           std::string(last_scalars(error_text, ERROR_TAIL)));
-  }
+  if (auto failed = failure_message(command, *ended)) return std::unexpected(std::move(*failed));
   return std::move(ended->standard_output);
 }
 

@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "common/files.h"
+#include "media/child_registry.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -88,13 +93,20 @@ TEST(RunTool, OutcomesTable) {
   struct Row {
     const char* body;
     bool succeeds;
-    const char* expected;  // standard output on success, the message after "failed: " otherwise
+    const char* expected;  // standard output on success, the message after the program otherwise
   };
   const Row rows[] = {
       {"echo warning >&2; printf 'out'; exit 0\n", true, "out"},
-      {"kill -9 $$\n", false, ""},
-      {"printf 'bad\\n' >&2; exit 3\n", false, "bad\n"},
+      {"kill -9 $$\n", false, " was killed by signal 9"},
+      {"printf 'dying\\n' >&2; kill -15 $$\n", false, " failed: dying\n"},
+      {"printf 'bad\\n' >&2; exit 3\n", false, " failed: bad\n"},
+      {"exit 4\n", false, " exited with status 4"},
       {"cat; printf done\n", true, "done"},  // standard input is empty, not the terminal
+      // FFmpeg 5.1 exits with 0 when a full disk stops it writing the file's end.
+      {"printf 'Error writing trailer of a.mp4: No space left on device\\n' >&2; exit 0\n", false,
+       " failed: Error writing trailer of a.mp4: No space left on device\n"},
+      {"printf 'Error closing file pipe:1: No space left on device\\n' >&2; exit 0\n", false,
+       " failed: Error closing file pipe:1: No space left on device\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     TempDir dir;
@@ -104,8 +116,32 @@ TEST(RunTool, OutcomesTable) {
     if (rows[i].succeeds)
       EXPECT_EQ(*result, rows[i].expected) << "row " << i;
     else
-      EXPECT_EQ(result.error(), command.program.string() + " failed: " + rows[i].expected) << "row " << i;
+      EXPECT_EQ(result.error(), command.program.string() + rows[i].expected) << "row " << i;
   }
+}
+
+// FFmpeg 5.1 exits with 0 when the disk fills as it finishes a file; the run must
+// still fail, and with the system's own words.
+TEST(RunTool, AFullDiskIsAFailureThatSaysSo) {
+  TempDir dir;
+  const auto source = dir / "source.mp4", small = dir / "small";
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "testsrc=s=640x360:r=30:d=5", "-c:v", "libx264", "-preset",
+                            "veryfast", source.string()});
+  std::filesystem::create_directory(small);
+  // A 24 KiB file system of the child's own, mounted in a namespace only it sees.
+  ToolCommand namespaces{"/usr/bin/unshare", {"-rm", "true"}};
+  if (!std::filesystem::exists(namespaces.program) || !run_tool(namespaces))
+    GTEST_SKIP() << "no user and mount namespaces here for a small full file system";
+  auto ffmpeg = ToolRunner().ffmpeg_command();
+  ASSERT_TRUE(ffmpeg) << ffmpeg.error();
+  ToolCommand command{"/usr/bin/unshare",
+                      {"-rm", "sh", "-c",
+                       "mount -t tmpfs -o size=24k tmpfs \"$0\" && exec \"$1\" -v error -nostdin -n -i \"$2\" "
+                       "-c copy \"$0/out.mp4\"",
+                       small.string(), ffmpeg->program.string(), source.string()}};
+  auto result = run_tool(command);
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().find("No space left on device"), std::string::npos) << result.error();
 }
 
 TEST(RunTool, FailureMessageReplacesBytesThatAreNotUtf8) {
@@ -162,6 +198,194 @@ TEST(RunTool, RedirectionsAndNoInheritedDescriptors) {
   // None of this process's own descriptors reaches the child under its own number.
   for (int fd : {unrelated.get(), input.get(), output.get()})
     EXPECT_FALSE(child_fds.contains(fd)) << "descriptor " << fd << " leaked: " << written.substr(9);
+}
+
+// While alive, this process's own descriptor `number` writes to (or reads from) a file.
+class OwnStreamInFile {
+ public:
+  OwnStreamInFile(int number, const std::filesystem::path& file, std::string_view content = "")
+      : number_(number), saved_(::fcntl(number, F_DUPFD_CLOEXEC, 3)) {
+    EXPECT_TRUE(write_file(file, content));
+    UniqueFd opened(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+    EXPECT_EQ(::dup2(opened.get(), number), number);
+  }
+  ~OwnStreamInFile() { ::dup2(saved_.get(), number_); }
+
+ private:
+  int number_;
+  UniqueFd saved_;
+};
+
+TEST(RunTool, EachStreamByMode) {
+  using Mode = ChildStream::Mode;
+  struct Row {
+    const char* name;
+    Mode input, output, error;
+    const char* expected_output;  // captured standard output
+    const char* own_input;        // what this process's descriptor 0 reads while the child runs
+    const char* own_output;       // what lands in this process's descriptor 1
+    const char* own_error;        // what lands in this process's descriptor 2
+    const char* given_file;       // the file of the given descriptor afterwards (it appends)
+  };
+  // The child reads its input, then writes "o" on standard output and "e" on standard error.
+  const Row rows[] = {
+      {"defaults", Mode::Null, Mode::Captured, Mode::Captured, "[]o", "mine", "", "", "given"},
+      {"inherited", Mode::Inherited, Mode::Inherited, Mode::Inherited, "", "mine", "[mine]o", "e", "given"},
+      {"null", Mode::Null, Mode::Null, Mode::Null, "", "mine", "", "", "given"},
+      {"given", Mode::Descriptor, Mode::Descriptor, Mode::Captured, "", "mine", "", "", "given[given]o"},
+      {"error given", Mode::Null, Mode::Captured, Mode::Descriptor, "[]o", "mine", "", "", "givene"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    auto command = script_command(dir, "printf '[%s]' \"$(cat)\"; printf o; printf e >&2\n");
+    write_file(dir / "given", "given");
+    UniqueFd given(::open((dir / "given").c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+    auto mode = [&](Mode m) { return m == Mode::Descriptor ? ChildStream::given(given.get()) : ChildStream{m, -1}; };
+    command.input = mode(row.input);
+    command.output = mode(row.output);
+    command.error = mode(row.error);
+    std::expected<ToolExit, std::string> ended;
+    {
+      OwnStreamInFile in(0, dir / "own-in", row.own_input), out(1, dir / "own-out"), err(2, dir / "own-err");
+      ended = start_and_wait(command);
+    }
+    ASSERT_TRUE(ended) << row.name << ": " << ended.error();
+    EXPECT_TRUE(ended->succeeded()) << row.name;
+    EXPECT_EQ(ended->standard_output, row.expected_output) << row.name;
+    EXPECT_EQ(ended->standard_error, row.error == Mode::Captured ? "e" : "") << row.name;
+    EXPECT_EQ(testing::read_file(dir / "own-out"), row.own_output) << row.name;
+    EXPECT_EQ(testing::read_file(dir / "own-err"), row.own_error) << row.name;
+    EXPECT_EQ(testing::read_file(dir / "given"), row.given_file) << row.name;
+  }
+}
+
+TEST(RunTool, AStreamGivenAnotherStandardNumberGoesThere) {
+  TempDir dir;
+  // Standard error sent to this process's standard output, as "2>&1" would: the
+  // child's own new standard output must not take its place.
+  auto command = script_command(dir, "printf o; printf e >&2\n");
+  command.error = ChildStream::given(STDOUT_FILENO);
+  std::expected<ToolExit, std::string> ended;
+  {
+    OwnStreamInFile out(1, dir / "own-out");
+    ended = start_and_wait(command);
+  }
+  ASSERT_TRUE(ended) << ended.error();
+  EXPECT_EQ(ended->standard_output, "o");
+  EXPECT_EQ(testing::read_file(dir / "own-out"), "e");
+}
+
+TEST(RunTool, AChildGetsSigpipeBackAndNoBlockedSignals) {
+  TempDir dir;
+  // As the program itself runs: SIGPIPE ignored, and here SIGTERM blocked in this thread too.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previous), 0);
+  sigset_t term, old_mask;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &old_mask), 0);
+  auto command = script_command(dir, "grep -E '^Sig(Blk|Ign):' /proc/$$/status\n");
+  auto output = run_tool(command);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  ASSERT_TRUE(output) << output.error();
+  std::istringstream lines(*output);
+  std::string name, hex;
+  while (lines >> name >> hex) {
+    const unsigned long long mask = std::stoull(hex, nullptr, 16);
+    if (name == "SigBlk:") {
+      EXPECT_EQ(mask, 0u) << *output;
+    } else {
+      EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << "SIGPIPE still ignored: " << *output;
+    }
+  }
+}
+
+TEST(RunTool, StandardInputCannotBeCaptured) {
+  TempDir dir;
+  auto command = script_command(dir, "exit 0\n");
+  command.input = ChildStream::captured();
+  auto ended = start_and_wait(command);
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error(), INPUT_NOT_CAPTURED);
+}
+
+// True once /proc no longer lists the process (ended and reaped), within five seconds.
+bool vanishes(const std::string& pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (!std::filesystem::exists("/proc/" + pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(StartDetached, ReturnsAtOnceAndTheChildIsReaped) {
+  TempDir dir;
+  const auto marker = dir / "done";
+  // The child waits until the test lets it go, so the call cannot have waited for it.
+  auto command = script_command(dir, "while [ ! -e '" + (dir / "go").string() + "' ]; do sleep 0.01; done\n"
+                                     "echo $$ > '" + marker.string() + ".tmp'; mv '" + marker.string() + ".tmp' '" +
+                                     marker.string() + "'\n");
+  command.output = ChildStream::null();
+  command.error = ChildStream::inherited();
+  ASSERT_TRUE(start_detached(command));
+  EXPECT_EQ(live_children().live(), 0u) << "a detached child is not one to end on a stop";
+  ASSERT_TRUE(write_file(dir / "go", ""));
+  for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string pid = testing::read_file(marker);
+  ASSERT_FALSE(pid.empty());
+  pid.pop_back();
+  EXPECT_TRUE(vanishes(pid)) << "left as a zombie: " << pid;
+}
+
+TEST(StartDetached, RefusesCapturedStreams) {
+  TempDir dir;
+  auto command = script_command(dir, "exit 0\n");
+  command.output = ChildStream::null();  // standard error is still captured
+  auto started = start_detached(command);
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), DETACHED_NOT_CAPTURED);
+}
+
+TEST(ChildRegistryStop, EndsEveryChildAndRefusesNewOnes) {
+  TempDir dir;
+  ChildRegistry registry;
+  const StandardStreams streams{};
+  struct Row {
+    const char* body;
+    int ended_by;
+  };
+  // One child ends on the polite request; the other ignores it and is killed after the grace.
+  const Row rows[] = {{"exec sleep 30\n", SIGTERM}, {"trap '' TERM; exec sleep 30\n", SIGKILL}};
+  std::vector<std::thread> owners;
+  std::vector<ProgramEnd> ends(std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto script = write_script(dir.path(), "child" + std::to_string(i), rows[i].body);
+    auto child = registry.start(script, {}, streams, ChildTracking::Owned);
+    ASSERT_TRUE(child) << child.error();
+    owners.emplace_back([&, i, pid = *child] {
+      auto ended = registry.wait(pid);
+      if (ended) ends[i] = *ended;
+    });
+  }
+  EXPECT_EQ(registry.live(), 2u);
+  // Let the second shell set its trap before the stop arrives.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto begun = std::chrono::steady_clock::now();
+  registry.stop_all(std::chrono::milliseconds(300), std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10));
+  EXPECT_EQ(registry.live(), 0u);
+  for (auto& owner : owners) owner.join();
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_FALSE(ends[i].exited_normally) << "row " << i;
+    EXPECT_EQ(ends[i].status, rows[i].ended_by) << "row " << i;
+  }
+  EXPECT_TRUE(registry.stopping());
+  auto refused = registry.start(dir / "child0", {}, streams, ChildTracking::Owned);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), STOPPING);
 }
 
 }  // namespace

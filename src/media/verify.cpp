@@ -124,6 +124,8 @@ std::expected<void, std::string> verify_render(const ToolRunner& tools, const st
                                                std::uint32_t width, std::uint32_t height, double expected_seconds) {
   auto command = tools.tool_command("ffprobe");
   if (!command) return std::unexpected(command.error());
+  // The draft is read as the MP4 it must be, whatever else the file may have become.
+  append_quicktime_only(command->arguments);
   command->arguments.insert(command->arguments.end(),
                             {"-count_frames", "-show_entries",
                              "stream=codec_name,width,height,duration,nb_read_frames:format=duration", "-of", "json",

@@ -1,16 +1,10 @@
 #include "ui/capcut_handoff.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "common/files.h"
 #include "media/tool_runner.h"
-
-extern char** environ;
 
 namespace kadrel {
 
@@ -36,23 +30,12 @@ bool unchanged(const RenderedFile& file) {
 // Runs the program with the caller's standard streams and waits for it. The
 // child gets only 0, 1 and 2, whatever the toolkit or our parent left open.
 bool run_inheriting_streams(const std::filesystem::path& program, std::vector<std::string> arguments) {
-  std::string name = program.string();
-  std::vector<char*> argv{name.data()};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ToolCommand command{program, std::move(arguments)};
+  command.input = ChildStream::inherited();
+  command.output = ChildStream::inherited();
+  command.error = ChildStream::inherited();
+  const auto exit = start_and_wait(command);
+  return exit && exit->succeeded();
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,9 +9,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "media/tool_runner.h"
 #include "media_support.h"
-
-extern char** environ;
 
 namespace kadrel::testing {
 
@@ -37,15 +34,13 @@ TempDir::~TempDir() {
 }
 
 int run_program(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (argv.empty()) return -1;
+  ToolCommand command{argv[0], std::vector<std::string>(argv.begin() + 1, argv.end())};
+  command.output = ChildStream::inherited();
+  command.error = ChildStream::inherited();
+  auto ended = start_and_wait(command);
+  if (!ended) return -1;
+  return ended->exited_normally ? ended->status : 128 + ended->status;
 }
 
 bool run_ffmpeg(const std::vector<std::string>& arguments) {
