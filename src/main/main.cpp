@@ -5,7 +5,7 @@
 #include "main/command_line.h"
 
 #ifdef KADREL_HAS_DESKTOP
-#include "ui/desk_controller.h"
+#include "main/desktop_entry.h"
 #else
 #include <unistd.h>
 
