@@ -37,6 +37,6 @@ fi
 # later: Debian's own nodejs will do); no browser is downloaded.
 if [ -f tests/browser/package.json ]; then
   if [ ! -d tests/browser/node_modules/playwright-core ]; then
-    (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+    (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi
 fi
