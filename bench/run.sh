@@ -3,8 +3,9 @@
 # bench/media): a 30 s 1080p reference with a dozen cuts and six footage clips
 # of 20-60 s, among them a portrait phone-style clip, a 25 fps clip without
 # audio and a 60 fps clip. Prints wall time, the run's own phase timings, how
-# many seconds of draft were rendered per wall second, and the CPU share and
-# peak memory of the kadrel process itself (not its FFmpeg children).
+# many seconds of draft were rendered per wall second, the CPU share and peak
+# memory of the kadrel process itself (not its FFmpeg children), and how long
+# the program takes to print its usage line (the command line's start-up cost).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kadrel=${KADREL:-build/src/main/kadrel}
@@ -47,6 +48,18 @@ make_clip footage-4.mp4 gradients 1280x720 25 45 no
 make_clip footage-5.mp4 mandelbrot 1920x1080 60 25 yes
 make_clip footage-6.m4v rgbtestsrc 1920x1080 30 60 yes
 
+# Start-up: the usage line, the best and the median of 21 runs.
+usage_runs=()
+for _ in $(seq 21); do
+  t0=$(date +%s%N)
+  "$kadrel" --help 2>/dev/null || true
+  t1=$(date +%s%N)
+  usage_runs+=($(( (t1 - t0) / 1000 )))
+done
+usage_sorted=($(printf '%s\n' "${usage_runs[@]}" | sort -n))
+usage_best_us=${usage_sorted[0]}
+usage_median_us=${usage_sorted[10]}
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 ticks=$(getconf CLK_TCK)
@@ -64,7 +77,7 @@ while kill -0 "$pid" 2>/dev/null; do
   fi
   hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
   [ -n "$hwm" ] && [ "$hwm" -gt "$peak_kb" ] && peak_kb=$hwm
-  sleep 0.05
+  sleep 0.02
 done
 wait "$pid" || { cat "$out/stderr" >&2; exit 1; }
 end=$(date +%s.%N)
@@ -80,11 +93,13 @@ timing=$(tr -d ' \n' < "$run/Timing.json")
 scan_ms=$(sed -E 's/.*"scan_ms":([0-9]+).*/\1/' <<<"$timing")
 render_ms=$(sed -E 's/.*"render_ms":([0-9]+).*/\1/' <<<"$timing")
 awk -v wall="$wall" -v scan="$scan_ms" -v render="$render_ms" -v drafts="$draft_seconds" \
-    -v ticks="$cpu_ticks" -v hz="$ticks" -v peak="$peak_kb" 'BEGIN {
+    -v ticks="$cpu_ticks" -v hz="$ticks" -v peak="$peak_kb" \
+    -v usage_best="$usage_best_us" -v usage_median="$usage_median_us" 'BEGIN {
   printf "wall time                 %.2f s\n", wall
   printf "scan_ms                   %d\n", scan
   printf "render_ms                 %d\n", render
   printf "drafts rendered           %.2f s of video, %.3f s per wall second\n", drafts, drafts / wall
   printf "kadrel CPU time           %.3f s, %.3f %% of wall time (target under 2 %%)\n", ticks / hz, 100 * ticks / hz / wall
-  printf "kadrel peak memory        %.1f MB (target under 64 MB)\n", peak / 1024
+  printf "kadrel peak memory        %.1f MB of its own during the whole run (target under 16 MB)\n", peak / 1024
+  printf "usage line                %.1f ms best, %.1f ms median of 21 runs (target under 10 ms)\n", usage_best / 1000, usage_median / 1000
 }'

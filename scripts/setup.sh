@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Kadrel needs to build, test and run on Debian 12, from Debian's
 # packages and the npm registry only. Quick when everything is already there.
+#   bash scripts/setup.sh          the whole build: command line, desktop, tests
+#   bash scripts/setup.sh clang    also clang 19 with libc++ 19 (the second build of .ci/run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +14,10 @@ packages=(
   xvfb xauth dbus-x11 fonts-thai-tlwg fonts-dejavu-core gstreamer1.0-libav
   chromium
 )
+# The command line alone needs only: cmake g++ make nlohmann-json3-dev libicu-dev.
+if [ "${1:-}" = clang ]; then
+  packages+=(clang-19 libc++-19-dev libc++abi-19-dev)
+fi
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
@@ -27,9 +33,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Browser tests drive the system Chromium through playwright-core; nothing is downloaded.
+# Browser tests drive the system Chromium through playwright-core (Node.js 18 or
+# later: Debian's own nodejs will do); no browser is downloaded.
 if [ -f tests/browser/package.json ]; then
   if [ ! -d tests/browser/node_modules/playwright-core ]; then
-    (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+    (cd tests/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi
 fi

@@ -10,7 +10,7 @@
 #include "main/stop_signals.h"
 
 #ifdef KADREL_HAS_DESKTOP
-#include "ui/desk_controller.h"
+#include "main/desktop_entry.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desk/toolkit.h"
+#include "main/desktop_entry.h"  // runDesktop, defined in run_desktop.cpp
 #include "main/run_types.h"
 #include "ui/capcut_dialog.h"
 
@@ -56,7 +57,3 @@ std::string finalComponentName(const std::filesystem::path& path);
 std::string footageLabel(const std::vector<std::filesystem::path>& footage);
 
 }  // namespace kadrel::ui
-
-/// The desktop application on the real toolkit with the real draft run and
-/// CapCut hand-off; returns when the window has been closed. Main thread only.
-void runDesktop();
