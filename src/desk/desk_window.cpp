@@ -284,7 +284,6 @@ void DeskWindow::refresh(std::string_view reference_name, std::string_view foota
 
 DeskAction DeskWindow::nextAction() {
   while (delegate_->pending() == NO_ACTION) {
-    toolkit_.updateWindows();
     toolkit_.dispatchNextEvent(EVENT_WAIT_SECONDS);
   }
   const std::uint8_t code = delegate_->pending();

@@ -103,8 +103,6 @@ std::string ScriptedToolkit::describe(const View& view, int depth) {
   return out.str();
 }
 
-void ScriptedToolkit::setActivationPolicy(ActivationPolicy) {}
-
 void ScriptedToolkit::finishLaunching() { launched = true; }
 
 void ScriptedToolkit::endScript(const std::string& why) {
@@ -238,8 +236,9 @@ std::optional<std::vector<std::filesystem::path>> ScriptedToolkit::runOpenPanel(
   return answer;
 }
 
-void ScriptedToolkit::activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) {
+bool ScriptedToolkit::activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) {
   file_viewer_requests.push_back(paths);
+  return file_viewer_answers;
 }
 
 void ScriptedToolkit::viewCreated(View& view) { views_.push_back(&view); }

@@ -169,7 +169,6 @@ std::string footageLabel(const std::vector<std::filesystem::path>& footage) {
 
 void runDesk(desk::Toolkit& toolkit, const DeskServices& services) {
   if (!toolkit.isMainThread()) stopProgram(NOT_MAIN_THREAD);
-  toolkit.setActivationPolicy(desk::ActivationPolicy::Regular);
   toolkit.finishLaunching();
   toolkit.activateIgnoringOtherApps();
 

@@ -257,7 +257,7 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   RunOutcome kept;
   int editor_width = 0, editor_height = 0, review_width = 0, review_height = 0;
   int content_width = 0, content_height = 0;
-  std::string inside_load, outside_load, page_uri, status_after_run;
+  std::string inside_load, outside_load, link_load, up_load, page_uri, status_after_run;
 
   driver.then("the window shows", [] {
     GtkWidget* window = mainWindow();
@@ -304,6 +304,12 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     }
     return true;
   });
+  driver.then("files for the folder limit", [&] {
+    // The limit is drawn from the folder's files when the review opens.
+    writePicture(kept.run_folder / "inside.png");
+    fs::create_symlink(temp / "outside.png", kept.run_folder / "link.png");
+    return true;
+  });
   driver.then("open the review", press("Review"));
   driver.then("the page has loaded", [&] {
     WebKitWebView* web = first<WebKitWebView>(mainWindow(), WEBKIT_TYPE_WEB_VIEW);
@@ -315,10 +321,12 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   driver.then("reads stay inside the run folder", [&] {
     WebKitWebView* web = first<WebKitWebView>(mainWindow(), WEBKIT_TYPE_WEB_VIEW);
     const fs::path run_folder = viewer::fileSystemPath(page_uri)->parent_path();
-    writePicture(run_folder / "inside.png");
     inside_load = imageLoad(web, *viewer::fileURL(run_folder / "inside.png", false));
     outside_load = imageLoad(web, *viewer::fileURL(temp / "outside.png", false));
+    link_load = imageLoad(web, *viewer::fileURL(run_folder / "link.png", false));
+    up_load = imageLoad(web, *viewer::fileURL(run_folder, true) + "Instagram/%2e%2e/%2e%2e/outside.png");
     fs::remove(run_folder / "inside.png");
+    fs::remove(run_folder / "link.png");
     return true;
   });
   int settle = 0;
@@ -363,6 +371,8 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   EXPECT_EQ(page_uri, *viewer::fileURL(kept.run_folder, true) + "Review.html#desktop");
   EXPECT_EQ(inside_load, "loaded") << "a file of the run folder";
   EXPECT_EQ(outside_load, "blocked") << "a file outside the run folder";
+  EXPECT_EQ(link_load, "blocked") << "a link in the run folder to a file outside it";
+  EXPECT_EQ(up_load, "blocked") << "escaped dot segments out of the run folder";
   // On the 1600 × 1000 screen the review's content is 1240 × 860.
   EXPECT_EQ(review_width, 1240);
   EXPECT_EQ(review_height, 860);
