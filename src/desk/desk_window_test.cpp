@@ -85,7 +85,7 @@ TEST(DeskWindowTest, LaysOutTheEditorInContentCoordinates) {
   }
   EXPECT_EQ(desk->delegate().actionCount(), 6u);
   EXPECT_EQ(desk->createButton().keyEquivalent(), (KeyEquivalent{KEY_RETURN, CommandModifier}));
-  EXPECT_EQ(desk->createButton().toolTip(), "Create five template edits on this Mac (\u2318Return)");
+  EXPECT_EQ(desk->createButton().toolTip(), platformText(PlatformText::CreateToolTip));
   EXPECT_EQ(desk->createButton().controlSize(), ControlSize::Large);
 
   // Separators sit between the rows only; the icons carry the rows' symbols.
@@ -167,7 +167,7 @@ TEST(DeskWindowTest, CollectsOneActionAtATime) {
   Button& footage = *desk->rows()[1].choose_button;
   Button& create = desk->createButton();
 
-  toolkit.queue({Step::press("Change\u2026"), Step::press("Review"), Step::press("Send to CapCut"),
+  toolkit.queue({Step::press("Change\u2026"), Step::press("Review"), Step::press(std::string(CAPCUT_TITLE)),
                  Step::pressKey({KEY_RETURN, CommandModifier})});
   EXPECT_EQ(desk->nextAction(), DeskAction::ChooseReference);
 

@@ -357,7 +357,7 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
         if (outcome) kept = *outcome;
         return outcome;
       },
-      [](std::span<const RenderedFile> files) { return handOffToCapCut(files); },
+      [](std::span<const RenderedFile> files) { return handOffToEditor(files); },
   };
   driver.start();
   runDesk(*toolkit, services);

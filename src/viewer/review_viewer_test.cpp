@@ -49,7 +49,7 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
                      ASSERT_NE(content, editor);
                      EXPECT_EQ(content->frame(), (desk::Rect{0, 0, 1240, 811}));
                      EXPECT_EQ(window.contentSize(), (desk::Size{1240, 811}));
-                     ASSERT_EQ(content->subviews().size(), 3u);
+                     ASSERT_EQ(content->subviews().size(), 4u);
                      const auto& web = static_cast<const desk::WebView&>(*content->subviews()[0]);
                      ASSERT_EQ(web.kind(), desk::ViewKind::WebView);
                      EXPECT_EQ(web.frame(), (desk::Rect{0, 0, 1240, 761}));
@@ -63,12 +63,12 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
                      EXPECT_EQ(back.tag(), 6);
                      EXPECT_EQ(back.image()->symbol, "chevron.left");
                      EXPECT_EQ(back.keyEquivalent(), (desk::KeyEquivalent{desk::KEY_ESCAPE, desk::NoModifier}));
-                     EXPECT_EQ(finder.title(), "Show in Finder");
+                     EXPECT_EQ(finder.title(), FINDER_TITLE);
                      EXPECT_EQ(finder.frame(), (desk::Rect{1063, 771, 164, 32}));
                      EXPECT_EQ(finder.tag(), 7);
                      EXPECT_EQ(r.toolkit.focus_log.back(), "WebView");
                    }),
-                   Step::press("Show in Finder"), Step::press("Show in Finder"), Step::press("Show in Finder"),
+                   Step::press(std::string(FINDER_TITLE)), Step::press(std::string(FINDER_TITLE)), Step::press(std::string(FINDER_TITLE)),
                    Step::press("Back to editor")});
   ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
   EXPECT_TRUE(checked);
@@ -111,7 +111,7 @@ TEST(ReviewViewerTest, APressOnTheEditorWhileThePageLoadsDoesNotEndTheReview) {
     Review r;
     r.desk->refresh("", "", "", "", true, true);
     r.toolkit.web_load_runs_events = true;
-    r.toolkit.queue({Step::press(row.pressed), Step::press("Show in Finder"), Step::press("Back to editor")});
+    r.toolkit.queue({Step::press(row.pressed), Step::press(std::string(FINDER_TITLE)), Step::press("Back to editor")});
     ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE)) << row.pressed;
     EXPECT_EQ(r.toolkit.file_viewer_requests.size(), 1u) << row.pressed;
     EXPECT_EQ(r.toolkit.remaining(), 0u) << row.pressed;
