@@ -192,7 +192,11 @@ AlertRecord ScriptedToolkit::record(const Alert& alert, bool in_session) const {
   r.first_button_enabled = alert.buttons().empty() || alert.buttons().front()->isEnabled();
   if (alert.accessoryView() && alert.accessoryView()->kind() == ViewKind::ProgressIndicator) {
     r.has_progress_indicator = true;
-    r.progress_animating = static_cast<const ProgressIndicator&>(*alert.accessoryView()).isAnimating();
+    const auto& indicator = static_cast<const ProgressIndicator&>(*alert.accessoryView());
+    r.progress_animating = indicator.isAnimating();
+    r.progress_indeterminate = indicator.isIndeterminate();
+    r.progress_value = indicator.doubleValue();
+    r.progress_maximum = indicator.maxValue();
   }
   r.in_session = in_session;
   return r;
@@ -231,9 +235,10 @@ std::optional<std::vector<std::filesystem::path>> ScriptedToolkit::runOpenPanel(
     endScript("an open panel \"" + options.message + "\" found no answer in the script");
     return std::nullopt;
   }
-  auto answer = std::move(script_.front().paths);
+  ScriptStep step = std::move(script_.front());
   script_.pop_front();
-  return answer;
+  if (!step.paths) return std::nullopt;
+  return std::move(*step.paths);
 }
 
 bool ScriptedToolkit::activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) {

@@ -56,6 +56,9 @@ struct AlertRecord {
   bool first_button_enabled = true;
   bool has_progress_indicator = false;
   bool progress_animating = false;
+  bool progress_indeterminate = true;
+  double progress_value = 0;    ///< of progress_maximum, when not indeterminate
+  double progress_maximum = 0;
   bool in_session = false;
   bool operator==(const AlertRecord&) const = default;
 };

@@ -381,6 +381,52 @@ TEST(DeskControllerTest, TheProgressAlertShowsTheLastStageTextOfEachTick) {
   EXPECT_TRUE(progress.progress_animating);
 }
 
+TEST(DeskControllerTest, TheProgressBarFillsWithTheShotCount) {
+  Harness h;
+  std::promise<void> counted, release;
+  std::shared_future<void> counted_future = counted.get_future().share();
+  std::shared_future<void> release_future = release.get_future().share();
+  h.behaviour = [&](RunRequest& request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+    sink.report("Instagram");
+    for (std::size_t done = 0; done <= 3; ++done) sink.report_shots(done, 12);
+    counted.set_value();
+    release_future.wait();
+    return fakeOutcome(request.output_dir);
+  };
+  std::vector<AlertRecord> ticks;
+  bool released = false;
+  h.toolkit.on_session_tick = [&](const desk::Alert&) {
+    ticks.push_back(h.toolkit.alerts.back());
+    if (ticks.size() == 1) counted_future.wait();
+    if (!released && ticks.size() == 3) {
+      released = true;
+      release.set_value();
+    }
+  };
+  h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts")}));
+  ASSERT_TRUE(released);
+  ASSERT_GE(ticks.size(), 3u);
+  // Before any count the bar moves; then it shows the latest count, under the stage text.
+  EXPECT_TRUE(ticks[0].progress_indeterminate);
+  EXPECT_FALSE(ticks[2].progress_indeterminate);
+  EXPECT_EQ(ticks[2].progress_value, 3);
+  EXPECT_EQ(ticks[2].progress_maximum, 12);
+  EXPECT_EQ(ticks[2].informative, "Instagram");
+}
+
+TEST(DeskControllerTest, TheBriefHasTheKeyboardAfterEveryPickerAndAlert) {
+  Harness h;
+  std::vector<std::string> focus_after;
+  auto focus = [&] {
+    return Step::then([&] { focus_after.push_back(h.toolkit.focus_log.empty() ? "" : h.toolkit.focus_log.back()); });
+  };
+  h.run({Step::press("Choose Style reference"), Step::cancelPanel(), focus(), Step::press("Choose Footage"),
+         Step::choose(clips(h, 25)), Step::answer("Back"), focus(), Step::press("Choose Output folder"),
+         Step::choose({h.temp.path()}), focus()});
+  EXPECT_EQ(focus_after, (std::vector<std::string>{"TextView", "TextView", "TextView"}));
+  EXPECT_EQ(h.toolkit.mismatches, std::vector<std::string>{});
+}
+
 TEST(DeskControllerTest, SendToTheEditorHandsOffTheChosenDrafts) {
   const std::string choice = std::string(SEND_MESSAGE) + " | " + std::string(SEND_INFORMATIVE) +
                              " | [Cancel] [All five] [Instagram] [TikTok] [Facebook] [YouTube] [X]";

@@ -83,6 +83,50 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
   EXPECT_EQ(r.desk->delegate().pending(), desk::NO_ACTION) << "the Back press was consumed";
 }
 
+bool overlaps(const desk::Rect& a, const desk::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST(ReviewViewerTest, WhenNothingShowsTheFolderTheBarSaysSoWithItsPath) {
+  Review r;
+  r.toolkit.file_viewer_answers = false;
+  std::string said_after_failure, said_after_success;
+  bool laid_out = false;
+  auto status_text = [&] {
+    for (const auto& view : r.desk->window().contentView()->subviews()) {
+      if (view->kind() == desk::ViewKind::Label) return static_cast<const desk::Label&>(*view).string();
+    }
+    return std::string("no status line");
+  };
+  r.toolkit.queue({Step::press(std::string(FINDER_TITLE)), Step::then([&] {
+                     said_after_failure = status_text();
+                     // The status line lies inside the bar, clear of both buttons.
+                     const auto content = r.desk->window().contentView();
+                     const desk::Rect bounds = content->frame();
+                     desk::Rect label, web;
+                     std::vector<desk::Rect> buttons;
+                     for (const auto& view : content->subviews()) {
+                       if (view->kind() == desk::ViewKind::Label) label = view->frame();
+                       if (view->kind() == desk::ViewKind::WebView) web = view->frame();
+                       if (view->kind() == desk::ViewKind::Button) buttons.push_back(view->frame());
+                     }
+                     EXPECT_GE(label.x, 0);
+                     EXPECT_LE(label.x + label.width, bounds.width);
+                     EXPECT_LE(label.y + label.height, bounds.height);
+                     EXPECT_FALSE(overlaps(label, web));
+                     for (const desk::Rect& button : buttons) EXPECT_FALSE(overlaps(label, button));
+                     laid_out = true;
+                     r.toolkit.file_viewer_answers = true;
+                   }),
+                   Step::press(std::string(FINDER_TITLE)), Step::then([&] { said_after_success = status_text(); }),
+                   Step::press("Back to editor")});
+  ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
+  EXPECT_TRUE(laid_out);
+  EXPECT_NE(said_after_failure.find(r.folder.string()), std::string::npos) << said_after_failure;
+  EXPECT_EQ(said_after_success, "") << "a folder shown clears the message";
+  EXPECT_EQ(r.toolkit.file_viewer_requests.size(), 2u);
+}
+
 TEST(ReviewViewerTest, EscapeGoesBackAndAClosedWindowStaysClosed) {
   {
     Review r;
