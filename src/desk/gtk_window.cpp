@@ -20,26 +20,31 @@ char asciiOf(guint keyval) {
   return c > 0x20 && c < 0x7f ? static_cast<char>(c) : 0;
 }
 
-// The Latin key under a key of another script: the first group whose unshifted
-// level types an ASCII character, as GTK's accelerator lookup finds it.
-char latinKeyOf(const GdkEventKey* event) {
+// The character a shortcut's key stands for, read from the key itself as GTK's
+// accelerators do: its unshifted level in the active group when that types
+// ASCII (so Shift never changes the letter), else in the first group that does
+// (the Latin group under a Thai layout).
+char shortcutKeyOf(const GdkEventKey* event) {
   GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
   GdkKeymapKey* keys = nullptr;
   guint* keyvals = nullptr;
   gint count = 0;
   if (!gdk_keymap_get_entries_for_keycode(keymap, event->hardware_keycode, &keys, &keyvals, &count)) return 0;
-  char found = 0;
-  int best_group = G_MAXINT;
+  char active = 0, first = 0;
+  int first_group = G_MAXINT;
   for (gint i = 0; i < count; ++i) {
-    if (keys[i].level != 0 || keys[i].group >= best_group) continue;
-    if (const char c = asciiOf(keyvals[i])) {
-      found = c;
-      best_group = keys[i].group;
+    if (keys[i].level != 0) continue;
+    const char c = asciiOf(keyvals[i]);
+    if (c == 0) continue;
+    if (keys[i].group == event->group) active = c;
+    if (keys[i].group < first_group) {
+      first = c;
+      first_group = keys[i].group;
     }
   }
   g_free(keys);
   g_free(keyvals);
-  return found;
+  return active != 0 ? active : first;
 }
 
 // The layer's key for a key press: "\r", "\x1b" or one lower-case character, and the modifiers.
@@ -54,9 +59,10 @@ std::optional<KeyEquivalent> keyOf(const GdkEventKey* event) {
     case GDK_KEY_Escape: key.key = KEY_ESCAPE; return key;
     default: break;
   }
-  char c = asciiOf(event->keyval);
   // With Thai (or any non-Latin layout) active, Ctrl+Z is still the key labelled Z.
-  if (c == 0 && (key.modifiers & CommandModifier) != 0 && event->window != nullptr) c = latinKeyOf(event);
+  char c = 0;
+  if ((key.modifiers & CommandModifier) != 0 && event->window != nullptr) c = shortcutKeyOf(event);
+  if (c == 0) c = asciiOf(event->keyval);
   if (c == 0) return std::nullopt;
   key.key = std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return key;

@@ -1,15 +1,22 @@
-// The real desktop window on a virtual display: the GTK code path from the
-// pickers to a real draft run, the review in WebKit, and the folder limit of
-// the review's web view. A driver on the GTK main loop plays the user, finding
-// widgets as a person would (by their names and labels); both screens are
-// saved as pictures in the build folder.
+// The real desktop window on a virtual display with a window manager: the GTK
+// code path from the pickers to a real draft run, the progress dialog, the
+// review in WebKit with the folder limit of its web view, the hand-off to the
+// real Shotcut, and the keyboard as a user types on it (a Thai layout
+// included). A driver on the GTK main loop plays the user, finding widgets as
+// a person would (by their names and labels) and pressing real keys and
+// buttons through the X server; the screens are saved as pictures in the
+// build folder.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/files.h"
@@ -19,6 +26,12 @@
 #include "ui/capcut_handoff.h"
 #include "ui/desk_controller.h"
 #include "viewer/file_url.h"
+
+// Xlib's macros (None, Status, True…) would clash with the names above: it comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 namespace kadrel::ui {
 namespace {
@@ -86,6 +99,139 @@ bool savePicture(GtkWidget* window, const fs::path& file, int& width, int& heigh
   g_object_unref(picture);
   return saved;
 }
+
+Display* xDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+// The atoms' names in a property of a window (a list of atoms).
+std::vector<std::string> atomList(Display* display, ::Window window, const char* property) {
+  std::vector<std::string> names;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) == Success && data != nullptr) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display, atoms[i]);
+      names.emplace_back(name != nullptr ? name : "");
+      if (name != nullptr) XFree(name);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return names;
+}
+
+std::vector<long> cardinalList(Display* display, ::Window window, const char* property, Atom kind) {
+  std::vector<long> values;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False, kind, &type,
+                         &format, &count, &after, &data) == Success && data != nullptr) {
+    const long* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
+::Window xWindowOf(GtkWidget* window) { return GDK_WINDOW_XID(gtk_widget_get_window(window)); }
+
+bool iconified(GtkWidget* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+// Keys and clicks as the X server delivers them from a keyboard and a mouse.
+void fakeKey(KeySym sym, bool press) {
+  XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), sym), press ? True : False, CurrentTime);
+  XFlush(xDisplay());
+}
+
+/// Presses the key that types `sym` on a US keyboard, with the modifiers held.
+void chord(std::vector<KeySym> modifiers, KeySym key) {
+  for (KeySym m : modifiers) fakeKey(m, true);
+  fakeKey(key, true);
+  fakeKey(key, false);
+  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) fakeKey(*m, false);
+}
+
+void clickOn(GtkWidget* widget) {
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+  if (!gtk_widget_get_has_window(widget)) {
+    x += allocation.x;
+    y += allocation.y;
+  }
+  XTestFakeMotionEvent(xDisplay(), -1, x + allocation.width / 2, y + allocation.height / 2, CurrentTime);
+  XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
+  XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+  XFlush(xDisplay());
+}
+
+bool saveScreen(const fs::path& file) {
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* picture =
+      gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  if (picture == nullptr) return false;
+  const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(picture);
+  return saved;
+}
+
+/// A program of the test's own that runs beside it until the end of the scope.
+class Companion {
+ public:
+  explicit Companion(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, &error)) {
+      ADD_FAILURE() << "could not start " << argv[0] << ": " << error->message;
+      g_error_free(error);
+    }
+  }
+  ~Companion() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    (void)::waitpid(pid_, &status, 0);
+    g_spawn_close_pid(pid_);
+  }
+  Companion(const Companion&) = delete;
+  Companion& operator=(const Companion&) = delete;
+
+ private:
+  GPid pid_ = 0;
+};
+
+/// The window manager the desktop tests run under, ready when this returns.
+class WindowManager : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no display; run under Xvfb";
+    wm_ = std::make_unique<Companion>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cardinalList(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(cardinalList(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty())
+        << "openbox did not start";
+    XCloseDisplay(display);
+  }
+  void TearDown() override { wm_.reset(); }
+
+ private:
+  std::unique_ptr<Companion> wm_;
+};
+
+const auto* const window_manager = ::testing::AddGlobalTestEnvironment(new WindowManager);
 
 /// A user who acts one step at a time, each step waiting until its condition holds.
 class Driver {
@@ -378,6 +524,164 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   EXPECT_EQ(review_height, 860);
   EXPECT_TRUE(fs::exists(artefacts / "desktop-editor.png"));
   EXPECT_TRUE(fs::exists(artefacts / "desktop-review.png"));
+}
+
+}  // namespace
+}  // namespace kadrel::ui
+
+namespace kadrel::ui {
+namespace {
+
+std::string briefText() {
+  GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
+  if (editor == nullptr) return "<no editor>";
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(editor);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+bool wholeBriefSelected() {
+  GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(editor);
+  GtkTextIter from, to;
+  if (!gtk_text_buffer_get_selection_bounds(buffer, &from, &to)) return false;
+  return gtk_text_iter_is_start(&from) && gtk_text_iter_is_end(&to);
+}
+
+/// Clicks the button with the real pointer once it is there and enabled.
+Driver::Step click(std::string name) {
+  return [name] {
+    GtkWidget* window = mainWindow();
+    GtkWidget* button = window != nullptr ? buttonNamed(window, name) : nullptr;
+    if (button == nullptr || !gtk_widget_is_sensitive(button) || !gtk_window_is_active(GTK_WINDOW(window)))
+      return false;
+    clickOn(button);
+    return true;
+  };
+}
+
+Driver::Step cancelPanel() {
+  return [] {
+    GtkFileChooser* chooser = openChooser();
+    if (chooser == nullptr) return false;
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    return true;
+  };
+}
+
+Driver::Step keys(std::vector<KeySym> modifiers, KeySym key) {
+  return [modifiers, key] {
+    GtkWidget* window = mainWindow();
+    if (window == nullptr || !gtk_window_is_active(GTK_WINDOW(window)) || openChooser() != nullptr) return false;
+    chord(modifiers, key);
+    return true;
+  };
+}
+
+Driver::Step briefReads(std::string expected, std::string& seen) {
+  return [expected, &seen] {
+    seen = briefText();
+    return seen == expected;
+  };
+}
+
+// Ctrl and Shift as a user holds them.
+const std::vector<KeySym> CTRL{XK_Control_L};
+const std::vector<KeySym> CTRL_SHIFT{XK_Control_L, XK_Shift_L};
+
+TEST(DesktopOnScreen, ShortcutsAndTypingUnderAThaiLayout) {
+  // Thai first: the keys type Thai letters, and the shortcuts must still work by key.
+  ASSERT_EQ(testing::run_program({"/usr/bin/setxkbmap", "th,us"}), 0);
+  std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
+  ASSERT_TRUE(toolkit) << "no display; run under Xvfb";
+
+  Driver driver;
+  std::string seen;
+  int waited = 0;
+  auto wait_ticks = [&waited](int ticks) {
+    return [&waited, ticks] {
+      if (++waited < ticks) return false;
+      waited = 0;
+      return true;
+    };
+  };
+  bool minimised = false, restored = false, tool_tip_checked = false;
+  driver.then("the window is active", [] {
+    GtkWidget* window = mainWindow();
+    return window != nullptr && gtk_widget_get_mapped(window) && gtk_window_is_active(GTK_WINDOW(window));
+  });
+  driver.then("the buttons speak Linux", [&] {
+    GtkWidget* create = buttonNamed(mainWindow(), "Create five cuts");
+    GtkWidget* send = buttonNamed(mainWindow(), "Send to Shotcut");
+    if (create == nullptr || send == nullptr) return false;
+    gchar* tip = gtk_widget_get_tooltip_text(create);
+    EXPECT_STREQ(tip, "Create five template edits on this computer (Ctrl+Return)");
+    g_free(tip);
+    tool_tip_checked = true;
+    return true;
+  });
+  // A click on a button, then a cancelled picker: the keys still reach the brief.
+  driver.then("click Choose for the reference", click("Choose Style reference"));
+  driver.then("cancel the picker", cancelPanel());
+  driver.then("type a", keys({}, XK_a));
+  driver.then("type s", keys({}, XK_s));
+  driver.then("type d", keys({}, XK_d));
+  driver.then("the Thai letters are in the brief", briefReads("\u0e1f\u0e2b\u0e01", seen));
+  driver.then("click Choose for the footage", click("Choose Footage"));
+  driver.then("cancel that picker", cancelPanel());
+  driver.then("type f", keys({}, XK_f));
+  driver.then("typing went on in the brief", briefReads("\u0e1f\u0e2b\u0e01\u0e14", seen));
+  driver.then("Ctrl+Z", keys(CTRL, XK_z));
+  driver.then("the typing is undone", briefReads("", seen));
+  driver.then("Ctrl+Shift+Z", keys(CTRL_SHIFT, XK_z));
+  driver.then("and redone", briefReads("\u0e1f\u0e2b\u0e01\u0e14", seen));
+  driver.then("put text on the clipboard", [] {
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), " calm sunset", -1);
+    return true;
+  });
+  driver.then("Ctrl+V", keys(CTRL, XK_v));
+  driver.then("the paste is in", briefReads("\u0e1f\u0e2b\u0e01\u0e14 calm sunset", seen));
+  driver.then("Ctrl+Z after the paste", keys(CTRL, XK_z));
+  driver.then("only the paste is undone", briefReads("\u0e1f\u0e2b\u0e01\u0e14", seen));
+  driver.then("Ctrl+A", keys(CTRL, XK_a));
+  driver.then("the whole brief is selected", [] { return wholeBriefSelected(); });
+  // Nothing is chosen, so "Create five cuts" is disabled: its key changes nothing.
+  driver.then("Ctrl+Return while Create is disabled", keys(CTRL, XK_Return));
+  driver.then("let the key arrive", wait_ticks(6));
+  driver.then("the brief is unchanged", [&] {
+    seen = briefText();
+    EXPECT_EQ(seen, "\u0e1f\u0e2b\u0e01\u0e14") << "Ctrl+Return must not replace the selection with a line break";
+    EXPECT_TRUE(wholeBriefSelected());
+    EXPECT_EQ(dialogWithText("Kadrel"), nullptr) << "and starts nothing";
+    return true;
+  });
+  driver.then("Ctrl+M", keys(CTRL, XK_m));
+  driver.then("the window is minimised", [&] { return minimised = iconified(mainWindow()); });
+  driver.then("bring it back", [] {
+    gtk_window_present(GTK_WINDOW(mainWindow()));
+    return true;
+  });
+  driver.then("the window is back", [&] {
+    return restored = !iconified(mainWindow()) && gtk_window_is_active(GTK_WINDOW(mainWindow()));
+  });
+  driver.then("Ctrl+Q", keys(CTRL, XK_q));
+
+  const DeskServices services{
+      [](RunRequest, ProgressSink&) -> std::expected<RunOutcome, std::string> { return std::unexpected("no run"); },
+      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
+  };
+  driver.start();
+  runDesk(*toolkit, services);
+  (void)testing::run_program({"/usr/bin/setxkbmap", "us"});
+
+  EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt() << " (the brief read \"" << seen << "\")";
+  EXPECT_TRUE(tool_tip_checked);
+  EXPECT_TRUE(minimised);
+  EXPECT_TRUE(restored);
 }
 
 }  // namespace
