@@ -103,13 +103,13 @@ void editCommand(GtkWidget* focus, MenuCommand command) {
   }
 }
 
-// What the window manager may offer on a dialog: the given functions, a title and a border.
+// What the window manager may do with a dialog; the dialog draws its own title bar.
 void applyDialogFunctions(GtkWidget* dialog) {
   GdkWindow* window = gtk_widget_get_window(dialog);
   if (window == nullptr) return;
-  const auto functions = static_cast<GdkWMFunction>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(dialog), "kadrel-functions")));
+  const auto functions =
+      static_cast<GdkWMFunction>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(dialog), "kadrel-functions")));
   gdk_window_set_functions(window, functions);
-  gdk_window_set_decorations(window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE));
 }
 
 }  // namespace
@@ -127,6 +127,19 @@ void GtkToolkit::makeModalDialog(GtkWidget* dialog, GdkWMFunction functions) {
   if (g_object_get_data(G_OBJECT(dialog), "kadrel-realize") == nullptr) {
     g_signal_connect(dialog, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) { applyDialogFunctions(widget); }),
                      nullptr);
+    // Some window managers still minimise a dialog from the keyboard, and its
+    // main window with it: both come straight back.
+    g_signal_connect(dialog, "window-state-event",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkEventWindowState* event, gpointer data) -> gboolean {
+                       if ((event->changed_mask & event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
+                           gtk_window_get_modal(GTK_WINDOW(widget))) {
+                         static_cast<GtkToolkit*>(data)->restoreMainWindow();
+                         gtk_window_deiconify(GTK_WINDOW(widget));
+                         gtk_window_present(GTK_WINDOW(widget));
+                       }
+                       return FALSE;
+                     }),
+                     this);
     g_object_set_data(G_OBJECT(dialog), "kadrel-realize", GUINT_TO_POINTER(1));
   }
   applyDialogFunctions(dialog);
@@ -358,6 +371,15 @@ void GtkToolkit::alertLayout(Alert& alert) {
     g_object_ref_sink(peer->dialog);
     gtk_window_set_title(GTK_WINDOW(peer->dialog), APPLICATION_NAME);
     gtk_window_set_resizable(GTK_WINDOW(peer->dialog), FALSE);
+    // The dialog draws its own title bar with no window controls: window
+    // managers offer minimise on dialogs whatever the hints say, and
+    // minimising a modal dialog takes its main window with it.
+    GtkWidget* header = gtk_header_bar_new();
+    gtk_header_bar_set_title(GTK_HEADER_BAR(header), APPLICATION_NAME);
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), FALSE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(header), "kadrel-alert");
+    gtk_widget_show(header);
+    gtk_window_set_titlebar(GTK_WINDOW(peer->dialog), header);
     g_signal_connect(peer->dialog, "delete-event", G_CALLBACK(gtk_true), nullptr);
     alertChanged(alert);
     if (!alert.buttons().empty()) gtk_dialog_set_default_response(GTK_DIALOG(peer->dialog), ALERT_FIRST_BUTTON);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -181,6 +182,22 @@ bool saveScreen(const fs::path& file) {
   const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr);
   g_object_unref(picture);
   return saved;
+}
+
+/// The process running `program` with `argument` among its arguments; 0 when there is none.
+pid_t processWithArgument(const fs::path& program, const std::string& argument) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    if (fs::read_symlink(entry.path() / "exe", error) != program) continue;
+    const std::string arguments = testing::read_file(entry.path() / "cmdline");
+    std::size_t start = 0;
+    for (std::size_t end; (end = arguments.find('\0', start)) != std::string::npos; start = end + 1) {
+      if (arguments.compare(start, end - start, argument) == 0) return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return 0;
 }
 
 /// A program of the test's own that runs beside it until the end of the scope.
@@ -404,6 +421,17 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   int editor_width = 0, editor_height = 0, review_width = 0, review_height = 0;
   int content_width = 0, content_height = 0;
   std::string inside_load, outside_load, link_load, up_load, page_uri, status_after_run;
+  std::vector<std::string> progress_allowed, progress_states;
+  bool progress_modal = false, progress_transient = false, bar_below_stage = false, bar_inside = false;
+  bool main_back_after_run = false, editor_window = false, dialog_back = true;
+  int minimise_ticks = 0;
+  bool progress_own_title_bar = false, shown_while_loading = false;
+  std::vector<long> progress_motif;
+  std::string folder_message, hand_off_message;
+  pid_t editor_pid = 0;
+  // Shotcut keeps its settings under the home folder: a throwaway one.
+  setenv("HOME", (temp / "home").c_str(), 1);
+  fs::create_directory(temp / "home");
 
   driver.then("the window shows", [] {
     GtkWidget* window = mainWindow();
@@ -432,6 +460,47 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     return savePicture(window, artefacts / "desktop-editor.png", editor_width, editor_height);
   });
   driver.then("create five cuts", press("Create five cuts"));
+  driver.then("the progress dialog", [&] {
+    GtkWidget* dialog = dialogWithText("Kadrel   /   Making five cuts");
+    if (dialog == nullptr || !gtk_widget_get_mapped(dialog)) return false;
+    // Let the window manager take the dialog in and publish what it allows.
+    Display* display = xDisplay();
+    const std::vector<std::string> allowed = atomList(display, xWindowOf(dialog), "_NET_WM_ALLOWED_ACTIONS");
+    if (allowed.empty()) return false;
+    progress_allowed = allowed;
+    progress_modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+    progress_transient = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(dialog))) == mainWindow();
+    progress_states = atomList(display, xWindowOf(dialog), "_NET_WM_STATE");
+    // The bar lies under the stage text, inside the dialog.
+    GtkWidget* bar = GTK_WIDGET(first<GtkProgressBar>(dialog, GTK_TYPE_PROGRESS_BAR));
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GtkWidget* stage = nullptr;
+    for (GtkWidget* widget : widgetsOf(area)) {
+      if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget)) stage = widget;  // the secondary text comes last
+    }
+    if (bar != nullptr && stage != nullptr) {
+      int bar_y = 0, stage_y = 0, dummy = 0;
+      gtk_widget_translate_coordinates(bar, dialog, 0, 0, &dummy, &bar_y);
+      gtk_widget_translate_coordinates(stage, dialog, 0, 0, &dummy, &stage_y);
+      bar_below_stage = bar_y >= stage_y + gtk_widget_get_allocated_height(stage);
+      bar_inside = bar_y + gtk_widget_get_allocated_height(bar) <= gtk_widget_get_allocated_height(dialog);
+    }
+    progress_motif = cardinalList(display, xWindowOf(dialog), "_MOTIF_WM_HINTS", AnyPropertyType);
+    GtkWidget* title_bar = gtk_window_get_titlebar(GTK_WINDOW(dialog));
+    progress_own_title_bar = title_bar != nullptr && GTK_IS_HEADER_BAR(title_bar) &&
+                             !gtk_header_bar_get_show_close_button(GTK_HEADER_BAR(title_bar));
+    saveScreen(artefacts / "desktop-progress.png");
+    // A user minimises the dialog while the run works.
+    gtk_window_iconify(GTK_WINDOW(dialog));
+    return true;
+  });
+  driver.then("minimising takes nothing away", [&] {
+    GtkWidget* dialog = dialogWithText("Kadrel   /   Making five cuts");
+    if (dialog == nullptr) return true;  // the run ended first; the check after it still holds
+    if (++minimise_ticks < 10) return false;
+    dialog_back = !iconified(dialog) && !iconified(mainWindow());
+    return dialog_back;
+  });
   driver.then("the run finishes", [&] {
     if (GtkWidget* error = dialogWithText("Kadrel")) {
       gchar* text = nullptr;
@@ -444,6 +513,7 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     if (dialogWithText("Kadrel   /   Making five cuts") != nullptr) return false;
     GtkWidget* review = buttonNamed(mainWindow(), "Review");
     if (review == nullptr || !gtk_widget_is_sensitive(review)) return false;
+    main_back_after_run = !iconified(mainWindow()) && gtk_widget_get_mapped(mainWindow());
     for (GtkWidget* widget : widgetsOf(mainWindow())) {
       if (GTK_IS_LABEL(widget) && gtk_label_get_line_wrap(GTK_LABEL(widget)))
         status_after_run = gtk_label_get_text(GTK_LABEL(widget));
@@ -459,7 +529,15 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   driver.then("open the review", press("Review"));
   driver.then("the page has loaded", [&] {
     WebKitWebView* web = first<WebKitWebView>(mainWindow(), WEBKIT_TYPE_WEB_VIEW);
-    if (web == nullptr || webkit_web_view_is_loading(web)) return false;
+    if (web == nullptr) return false;
+    // Until the page has loaded, the window shows a plain backdrop, not a half-built page.
+    GtkWidget* holder = gtk_widget_get_parent(GTK_WIDGET(web));
+    const bool page_showing = GTK_IS_STACK(holder) && gtk_stack_get_visible_child(GTK_STACK(holder)) == GTK_WIDGET(web);
+    if (webkit_web_view_is_loading(web)) {
+      if (page_showing) shown_while_loading = true;
+      return false;
+    }
+    if (!page_showing) return false;
     page_uri = webkit_web_view_get_uri(web) != nullptr ? webkit_web_view_get_uri(web) : "";
     // The page's own script sets the title once it has run.
     return webkit_web_view_get_title(web) != nullptr;
@@ -485,14 +563,63 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     int width = 0, height = 0;
     return savePicture(mainWindow(), artefacts / "desktop-review.png", width, height);
   });
-  driver.then("show in the file manager", press("Show in Finder"));
+  driver.then("show in the file manager", press("Show in Files"));
+  driver.then("no file manager here: the bar says where the folder is", [&] {
+    for (GtkWidget* widget : widgetsOf(mainWindow())) {
+      if (!GTK_IS_LABEL(widget)) continue;
+      const std::string text = gtk_label_get_text(GTK_LABEL(widget));
+      if (text.find(kept.run_folder.string()) != std::string::npos) {
+        folder_message = text;
+        return true;
+      }
+    }
+    return false;
+  });
   driver.then("back to the editor", press("Back to editor"));
   driver.then("the editor is back", [&] {
     GtkWidget* window = mainWindow();
     if (window == nullptr || first<WebKitWebView>(window, WEBKIT_TYPE_WEB_VIEW) != nullptr) return false;
     return buttonNamed(window, "Create five cuts") != nullptr;
   });
-  driver.then("close the window", [] {
+  driver.then("send to Shotcut", press("Send to Shotcut"));
+  driver.then("choose TikTok", [] {
+    GtkWidget* choice = dialogWithText("Send finished MP4s to Shotcut");
+    if (choice == nullptr) return false;
+    gtk_dialog_response(GTK_DIALOG(choice), desk::ALERT_FIRST_BUTTON + 3);
+    return true;
+  });
+  driver.then("Shotcut took the file", [&] {
+    GtkWidget* result = nullptr;
+    for (GtkWindow* window : visibleToplevels()) {
+      if (GTK_IS_MESSAGE_DIALOG(window)) result = GTK_WIDGET(window);
+    }
+    if (result == nullptr) return false;
+    gchar* message = nullptr;
+    g_object_get(result, "text", &message, nullptr);
+    hand_off_message = message != nullptr ? message : "";
+    g_free(message);
+    gtk_dialog_response(GTK_DIALOG(result), desk::ALERT_FIRST_BUTTON);
+    return true;
+  });
+  driver.then("Shotcut runs with the TikTok draft", [&] {
+    editor_pid = processWithArgument("/usr/bin/shotcut", kept.rendered_files[1].path.string());
+    return editor_pid > 0;
+  });
+  driver.then("Shotcut shows its window", [&] {
+    Display* display = xDisplay();
+    for (long client : cardinalList(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+      const std::vector<long> pid = cardinalList(display, static_cast<::Window>(client), "_NET_WM_PID", XA_CARDINAL);
+      if (!pid.empty() && pid[0] == editor_pid) editor_window = true;
+    }
+    return editor_window;
+  });
+  int painted = 0;
+  driver.then("picture of Shotcut with the draft", [&] {
+    if (++painted < 60) return false;  // let it load the clip and paint
+    return saveScreen(artefacts / "desktop-shotcut.png");
+  });
+  driver.then("close Shotcut and the window", [&] {
+    ::kill(editor_pid, SIGTERM);
     gtk_window_close(GTK_WINDOW(mainWindow()));
     return true;
   });
@@ -522,6 +649,29 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   // On the 1600 × 1000 screen the review's content is 1240 × 860.
   EXPECT_EQ(review_width, 1240);
   EXPECT_EQ(review_height, 860);
+  EXPECT_FALSE(shown_while_loading) << "the first review shows its page only once it has loaded";
+  EXPECT_TRUE(progress_modal) << "the progress dialog is modal";
+  EXPECT_TRUE(progress_transient) << "and belongs to the main window";
+  for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+    EXPECT_EQ(std::count(progress_allowed.begin(), progress_allowed.end(), action), 0) << action;
+  EXPECT_EQ(std::count(progress_allowed.begin(), progress_allowed.end(), "_NET_WM_ACTION_MOVE"), 1);
+  // The hints the dialog gives: functions (field 1) and decorations (field 2) without minimise or maximise.
+  constexpr long FUNCTIONS = 1, DECORATIONS = 2, ALL = 1, FUNC_MINIMIZE = 8, FUNC_MAXIMIZE = 16, FUNC_CLOSE = 32,
+                 DECOR_MINIMIZE = 32, DECOR_MAXIMIZE = 64;
+  ASSERT_GE(progress_motif.size(), 3u);
+  EXPECT_EQ(progress_motif[0] & (FUNCTIONS | DECORATIONS), FUNCTIONS | DECORATIONS);
+  EXPECT_EQ(progress_motif[1] & (ALL | FUNC_MINIMIZE | FUNC_MAXIMIZE | FUNC_CLOSE), 0);
+  EXPECT_EQ(progress_motif[2] & (ALL | DECOR_MINIMIZE | DECOR_MAXIMIZE), 0);
+  EXPECT_TRUE(progress_own_title_bar) << "the dialog's own title bar, without window controls";
+  EXPECT_TRUE(dialog_back) << "a minimised progress dialog and its main window come straight back";
+  EXPECT_EQ(std::count(progress_states.begin(), progress_states.end(), "_NET_WM_STATE_MODAL"), 1);
+  EXPECT_TRUE(bar_below_stage) << "the bar lies under the stage text";
+  EXPECT_TRUE(bar_inside);
+  EXPECT_TRUE(main_back_after_run) << "a main window minimised during the run comes back";
+  EXPECT_TRUE(folder_message.starts_with("No file manager could show the run folder: ")) << folder_message;
+  EXPECT_EQ(hand_off_message, "Shotcut is opening the drafts");
+  EXPECT_GT(editor_pid, 0) << "Shotcut started with the TikTok draft";
+  EXPECT_TRUE(editor_window) << "Shotcut showed a window";
   EXPECT_TRUE(fs::exists(artefacts / "desktop-editor.png"));
   EXPECT_TRUE(fs::exists(artefacts / "desktop-review.png"));
 }
