@@ -259,7 +259,15 @@ class Driver {
 
   void start() {
     started_ = std::chrono::steady_clock::now();
-    g_timeout_add(DRIVER_TICK_MS, [](gpointer self) -> gboolean { return static_cast<Driver*>(self)->tick(); }, this);
+    source_ = g_timeout_add(DRIVER_TICK_MS, [](gpointer self) -> gboolean { return static_cast<Driver*>(self)->tick(); },
+                            this);
+  }
+  Driver() = default;
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+  // The next test's main loop must not tick a driver that is gone.
+  ~Driver() {
+    if (source_ != 0) g_source_remove(source_);
   }
 
   bool finished() const { return next_ == steps_.size(); }
@@ -267,7 +275,10 @@ class Driver {
 
  private:
   gboolean tick() {
-    if (finished()) return G_SOURCE_REMOVE;
+    if (finished()) {
+      source_ = 0;
+      return G_SOURCE_REMOVE;
+    }
     if (std::chrono::steady_clock::now() - started_ > GIVE_UP_AFTER) {
       ADD_FAILURE() << "the desktop did not get past: " << steps_[next_].first;
       for (GtkWindow* window : visibleToplevels()) {
@@ -282,6 +293,7 @@ class Driver {
 
   std::vector<std::pair<std::string, Step>> steps_;
   std::size_t next_ = 0;
+  guint source_ = 0;
   std::chrono::steady_clock::time_point started_;
 };
 
