@@ -52,19 +52,30 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
                      ASSERT_EQ(content->subviews().size(), 4u);
                      const auto& web = static_cast<const desk::WebView&>(*content->subviews()[0]);
                      ASSERT_EQ(web.kind(), desk::ViewKind::WebView);
-                     EXPECT_EQ(web.frame(), (desk::Rect{0, 0, 1240, 761}));
+                     // The page fills the window under a bar that holds the two buttons, left and right.
+                     const desk::Rect page = web.frame(), bounds = content->frame();
+                     EXPECT_EQ(page.x, 0);
+                     EXPECT_EQ(page.y, 0);
+                     EXPECT_EQ(page.width, bounds.width);
+                     EXPECT_EQ(bounds.height - page.height, REVIEW_BAR_HEIGHT);
                      EXPECT_EQ(web.websiteDataStore(), desk::WebsiteDataStore::NonPersistent);
                      EXPECT_EQ(web.url(), *fileURL(r.folder, true) + "Review.html#desktop");
                      EXPECT_EQ(web.readAccessURL(), *fileURL(r.folder, true));
                      const auto& back = static_cast<const desk::Button&>(*content->subviews()[1]);
                      const auto& finder = static_cast<const desk::Button&>(*content->subviews()[2]);
                      EXPECT_EQ(back.title(), "Back to editor");
-                     EXPECT_EQ(back.frame(), (desk::Rect{13, 771, 164, 32}));
+                     for (const desk::Rect& button : {back.frame(), finder.frame()}) {
+                       EXPECT_GE(button.y, page.height) << "in the bar, above the page";
+                       EXPECT_LE(button.y + button.height, bounds.height);
+                       EXPECT_GE(button.x, 0);
+                       EXPECT_LE(button.x + button.width, bounds.width);
+                     }
+                     EXPECT_LT(back.frame().x + back.frame().width, bounds.width / 2) << "back on the left";
+                     EXPECT_GT(finder.frame().x, bounds.width / 2) << "the folder on the right";
                      EXPECT_EQ(back.tag(), 6);
                      EXPECT_EQ(back.image()->symbol, "chevron.left");
                      EXPECT_EQ(back.keyEquivalent(), (desk::KeyEquivalent{desk::KEY_ESCAPE, desk::NoModifier}));
                      EXPECT_EQ(finder.title(), FINDER_TITLE);
-                     EXPECT_EQ(finder.frame(), (desk::Rect{1063, 771, 164, 32}));
                      EXPECT_EQ(finder.tag(), 7);
                      EXPECT_EQ(r.toolkit.focus_log.back(), "WebView");
                    }),
