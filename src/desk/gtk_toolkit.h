@@ -149,7 +149,6 @@ class GtkToolkit final : public Toolkit {
   MainMenu menu_;
   int modal_depth_ = 0;
 
-  friend struct WindowSignals;
 };
 
 }  // namespace kadrel::desk::gtk

@@ -79,7 +79,7 @@ struct Harness {
   HandOffResult hand_off_result = HandOffResult::Accepted;
 
   Harness() {
-    behaviour = [this](RunRequest& request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+    behaviour = [](RunRequest& request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
       sink.report("Measuring reference cuts and footage scenes");
       return fakeOutcome(request.output_dir);
     };
