@@ -345,6 +345,9 @@ void GtkToolkit::apply(View& view) {
         g_source_remove(peer->pulse);
         peer->pulse = 0;
       }
+      const std::string accent = css(Colour::Accent);
+      setCss(*peer, w, "progressbar progress { background-image: none; background-color: " + accent +
+                           "; border-color: " + accent + "; }");
       if (!progress.isIndeterminate()) {
         const double fraction = progress.maxValue() > 0 ? progress.doubleValue() / progress.maxValue() : 0;
         gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w), std::clamp(fraction, 0.0, 1.0));

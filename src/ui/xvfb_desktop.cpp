@@ -13,6 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -582,6 +583,9 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
       const std::string text = gtk_label_get_text(GTK_LABEL(widget));
       if (text.find(kept.run_folder.string()) != std::string::npos) {
         folder_message = text;
+        while (gtk_events_pending()) gtk_main_iteration();
+        int width = 0, height = 0;
+        savePicture(mainWindow(), artefacts / "desktop-review-folder-message.png", width, height);
         return true;
       }
     }
@@ -844,6 +848,73 @@ TEST(DesktopOnScreen, ShortcutsAndTypingUnderAThaiLayout) {
   EXPECT_TRUE(tool_tip_checked);
   EXPECT_TRUE(minimised);
   EXPECT_TRUE(restored);
+}
+
+TEST(DesktopOnScreen, TheProgressBarFillsWithTheShotCount) {
+  std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
+  ASSERT_TRUE(toolkit) << "no display; run under Xvfb";
+  testing::TempDir temp;
+  const fs::path artefacts = fs::current_path();
+  std::atomic<bool> checked = false;
+  double fraction = -1;
+  std::string stage;
+
+  Driver driver;
+  driver.then("the window shows", [] { return mainWindow() != nullptr && gtk_widget_get_mapped(mainWindow()); });
+  driver.then("type the brief", [] {
+    GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
+    if (editor == nullptr) return false;
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), "Morning coffee", -1);
+    return true;
+  });
+  driver.then("choose the reference", press("Choose Style reference"));
+  driver.then("answer", answerPanel({temp / "reference.mp4"}, false));
+  driver.then("choose the footage", press("Choose Footage"));
+  driver.then("answer", answerPanel({temp / "clip.mp4"}, false));
+  driver.then("choose the output folder", press("Choose Output folder"));
+  driver.then("answer", answerPanel({temp.path()}, true));
+  driver.then("create five cuts", press("Create five cuts"));
+  driver.then("the bar shows 3 of 12 shots", [&] {
+    GtkWidget* dialog = dialogWithText("Kadrel   /   Making five cuts");
+    GtkProgressBar* bar = dialog != nullptr ? first<GtkProgressBar>(dialog, GTK_TYPE_PROGRESS_BAR) : nullptr;
+    if (bar == nullptr || gtk_progress_bar_get_fraction(bar) < 0.2) return false;
+    fraction = gtk_progress_bar_get_fraction(bar);
+    gchar* text = nullptr;
+    g_object_get(dialog, "secondary-text", &text, nullptr);
+    stage = text != nullptr ? text : "";
+    g_free(text);
+    while (gtk_events_pending()) gtk_main_iteration();
+    saveScreen(artefacts / "desktop-progress-shots.png");
+    checked = true;
+    return true;
+  });
+  driver.then("the run ends", [] {
+    GtkWidget* error = dialogWithText("Kadrel");
+    if (error == nullptr) return false;
+    gtk_dialog_response(GTK_DIALOG(error), desk::ALERT_FIRST_BUTTON);
+    return true;
+  });
+  driver.then("close the window", [] {
+    gtk_window_close(GTK_WINDOW(mainWindow()));
+    return true;
+  });
+
+  for (const char* name : {"reference.mp4", "clip.mp4"}) ASSERT_TRUE(write_file(temp / name, "video"));
+  const DeskServices services{
+      [&checked](RunRequest, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+        sink.report("TikTok");
+        sink.report_shots(3, 12);
+        while (!checked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return std::unexpected("stopped after the picture");
+      },
+      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
+  };
+  driver.start();
+  runDesk(*toolkit, services);
+
+  EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
+  EXPECT_DOUBLE_EQ(fraction, 0.25);
+  EXPECT_EQ(stage, "TikTok") << "the stage text above the bar";
 }
 
 }  // namespace
