@@ -13,6 +13,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth dbus-x11 fonts-thai-tlwg fonts-dejavu-core gstreamer1.0-libav
   chromium
+  openbox x11-xkb-utils libxtst-dev shotcut
 )
 # The command line alone needs only: cmake g++ make nlohmann-json3-dev libicu-dev.
 if [ "${1:-}" = clang ]; then

@@ -245,14 +245,14 @@ std::expected<std::unique_ptr<DeskWindow>, std::string> DeskWindow::create(Toolk
 
   desk->review_button_ =
       addActionButton(delegate, *content, DeskAction::Review, REVIEW_TITLE, "play.rectangle", {22, 25, 103, 40});
-  desk->capcut_button_ = addActionButton(delegate, *content, DeskAction::SendToCapCut, CAPCUT_TITLE,
+  desk->capcut_button_ = addActionButton(delegate, *content, DeskAction::SendToCapCut, std::string(CAPCUT_TITLE),
                                          "arrow.up.forward.square", {135, 25, 158, 40});
   auto create = addActionButton(delegate, *content, DeskAction::CreateCuts, CREATE_TITLE, "scissors", {354, 24, 188, 42});
   create->setControlSize(ControlSize::Large);
   create->setBezelColour(Colour::Accent);
   create->setKeyEquivalent(KEY_RETURN);
   create->setKeyEquivalentModifierMask(CommandModifier);
-  create->setToolTip(CREATE_TOOL_TIP);
+  create->setToolTip(std::string(CREATE_TOOL_TIP));
   desk->create_button_ = create;
 
   desk->refresh("", "", "", FIRST_STATUS, false, false);
@@ -284,7 +284,6 @@ void DeskWindow::refresh(std::string_view reference_name, std::string_view foota
 
 DeskAction DeskWindow::nextAction() {
   while (delegate_->pending() == NO_ACTION) {
-    toolkit_.updateWindows();
     toolkit_.dispatchNextEvent(EVENT_WAIT_SECONDS);
   }
   const std::uint8_t code = delegate_->pending();
@@ -293,5 +292,10 @@ DeskAction DeskWindow::nextAction() {
 }
 
 std::string DeskWindow::briefText() const { return delegate_->textView().string(); }
+
+void DeskWindow::focusBrief() {
+  // The editor is not in the window while the review layout is shown.
+  if (window_->isVisible()) window_->makeFirstResponder(delegate_->textViewHandle());
+}
 
 }  // namespace kadrel::desk

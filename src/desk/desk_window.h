@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desk/platform_texts.h"
 #include "desk/toolkit.h"
 
 namespace kadrel::desk {
@@ -44,9 +45,9 @@ inline constexpr const char* PLATFORM_LINE =
 inline constexpr const char* BRIEF_PLACEHOLDER = "Describe the story, audience, pace and language\u2026";
 inline constexpr const char* PREVIEW_BADGE = "Free preview";
 inline constexpr const char* REVIEW_TITLE = "Review";
-inline constexpr const char* CAPCUT_TITLE = "Send to CapCut";
+inline constexpr std::string_view CAPCUT_TITLE = platformText(PlatformText::SendTitle);
 inline constexpr const char* CREATE_TITLE = "Create five cuts";
-inline constexpr const char* CREATE_TOOL_TIP = "Create five template edits on this Mac (\u2318Return)";
+inline constexpr std::string_view CREATE_TOOL_TIP = platformText(PlatformText::CreateToolTip);
 
 /// The window's delegate: target of every button, delegate of the brief
 /// editor and of the window. Keeps the action table (entry i is the action of
@@ -119,6 +120,8 @@ class DeskWindow {
 
   /// The brief as typed, not trimmed.
   std::string briefText() const;
+  /// Gives the keyboard to the brief editor.
+  void focusBrief();
 
   Toolkit& toolkit() const { return toolkit_; }
   Window& window() const { return *window_; }

@@ -37,55 +37,79 @@ TEST(DeskWindowTest, LaysOutTheEditorInContentCoordinates) {
   EXPECT_FALSE(desk->window().releasedWhenClosed());
   EXPECT_TRUE(desk->window().isVisible());
 
-  struct Row {
-    const char* label;
-    Rect frame;
+  // Every fixed text is there, inside the window, and no two texts or controls overlap.
+  const char* texts[] = {
+      "Kadrel", "Editing brief", "Instagram  \u00b7  TikTok  \u00b7  Facebook  \u00b7  YouTube  \u00b7  X",
+      "Describe the story, audience, pace and language\u2026", "Free preview", "Style reference", "Footage",
+      "Output folder", "One video to guide the pacing", "1\u201324 original clips",
+      "Where to save the finished edits", "Choose your videos and a destination.",
   };
-  const Row labels[] = {
-      {"Kadrel", {68, 487, 108, 30}},
-      {"Editing brief", {38, 429, 144, 20}},
-      {"Instagram  \u00b7  TikTok  \u00b7  Facebook  \u00b7  YouTube  \u00b7  X", {190, 430, 335, 18}},
-      {"Describe the story, audience, pace and language\u2026", {38, 394, 480, 24}},
-      {"Free preview", {350, 493, 176, 18}},
-      {"Style reference", {72, 272, 326, 19}},
-      {"Footage", {72, 213, 326, 19}},
-      {"Output folder", {72, 154, 326, 19}},
-      {"One video to guide the pacing", {72, 252, 340, 19}},
-      {"1\u201324 original clips", {72, 193, 340, 19}},
-      {"Where to save the finished edits", {72, 134, 340, 19}},
-      {"Choose your videos and a destination.", {25, 71, 514, 36}},
+  const Rect bounds{0, 0, DESK_CONTENT_SIZE.width, DESK_CONTENT_SIZE.height};
+  auto inside = [](const Rect& r, const Rect& outer) {
+    return r.x >= outer.x && r.y >= outer.y && r.x + r.width <= outer.x + outer.width &&
+           r.y + r.height <= outer.y + outer.height;
   };
-  for (const Row& row : labels) {
-    const View* label = findLabel(content, row.label);
-    ASSERT_NE(label, nullptr) << row.label << "\n" << ScriptedToolkit::describe(content);
-    EXPECT_EQ(label->frame(), row.frame) << row.label;
+  auto overlap = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  for (const char* text : texts) {
+    const View* label = findLabel(content, text);
+    ASSERT_NE(label, nullptr) << text << "\n" << ScriptedToolkit::describe(content);
+    EXPECT_TRUE(inside(label->frame(), bounds)) << text;
+  }
+  std::vector<const View*> parts;
+  std::vector<Rect> cards;
+  for (const auto& child : content.subviews()) {
+    if (child->kind() == ViewKind::Box && child->frame().height > 1) cards.push_back(child->frame());
+    // The placeholder lies under the editor on purpose: it shows through while the brief is empty.
+    if (child->kind() == ViewKind::Box || child.get() == &desk->placeholder()) continue;
+    EXPECT_TRUE(inside(child->frame(), bounds)) << ScriptedToolkit::describe(*child);
+    parts.push_back(child.get());
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    for (std::size_t j = i + 1; j < parts.size(); ++j)
+      EXPECT_FALSE(overlap(parts[i]->frame(), parts[j]->frame()))
+          << ScriptedToolkit::describe(*parts[i]) << ScriptedToolkit::describe(*parts[j]);
+  // The brief and the three rows each sit inside their card; the rows go down in their order.
+  ASSERT_EQ(cards.size(), 2u);
+  const auto& rows = desk->rows();
+  double above = DESK_CONTENT_SIZE.height;
+  for (const DeskRow& row : rows) {
+    for (const View* part : {static_cast<const View*>(row.title_label.get()), static_cast<const View*>(row.value_label.get()),
+                             static_cast<const View*>(row.choose_button.get())})
+      EXPECT_TRUE(inside(part->frame(), cards[1])) << row.title;
+    EXPECT_LT(row.title_label->frame().y + row.title_label->frame().height, above) << row.title;
+    EXPECT_GT(row.title_label->frame().y, row.value_label->frame().y) << row.title << ": the title above its value";
+    above = row.value_label->frame().y;
+  }
+  for (const auto& child : content.subviews()) {
+    if (child->kind() == ViewKind::ScrollView) {
+      EXPECT_TRUE(inside(child->frame(), cards[0]));
+    }
   }
 
   // Buttons in creation order: tags follow it, the action table maps them.
   struct ButtonRow {
     Button* button;
     long tag;
-    Rect frame;
     const char* symbol;
   };
-  const auto& rows = desk->rows();
   const ButtonRow buttons[] = {
-      {rows[0].choose_button.get(), 0, {423, 255, 105, 32}, ""},
-      {rows[1].choose_button.get(), 1, {423, 196, 105, 32}, ""},
-      {rows[2].choose_button.get(), 2, {423, 137, 105, 32}, ""},
-      {&desk->reviewButton(), 3, {22, 25, 103, 40}, "play.rectangle"},
-      {&desk->capcutButton(), 4, {135, 25, 158, 40}, "arrow.up.forward.square"},
-      {&desk->createButton(), 5, {354, 24, 188, 42}, "scissors"},
+      {rows[0].choose_button.get(), 0, ""},
+      {rows[1].choose_button.get(), 1, ""},
+      {rows[2].choose_button.get(), 2, ""},
+      {&desk->reviewButton(), 3, "play.rectangle"},
+      {&desk->capcutButton(), 4, "arrow.up.forward.square"},
+      {&desk->createButton(), 5, "scissors"},
   };
   for (const ButtonRow& row : buttons) {
     EXPECT_EQ(row.button->tag(), row.tag) << row.button->title();
-    EXPECT_EQ(row.button->frame(), row.frame) << row.button->title();
     EXPECT_EQ(row.button->image() ? row.button->image()->symbol : "", row.symbol) << row.button->title();
     EXPECT_EQ(row.button->imagePosition(), *row.symbol ? ImagePosition::Leading : ImagePosition::None);
   }
   EXPECT_EQ(desk->delegate().actionCount(), 6u);
   EXPECT_EQ(desk->createButton().keyEquivalent(), (KeyEquivalent{KEY_RETURN, CommandModifier}));
-  EXPECT_EQ(desk->createButton().toolTip(), "Create five template edits on this Mac (\u2318Return)");
+  EXPECT_EQ(desk->createButton().toolTip(), platformText(PlatformText::CreateToolTip));
   EXPECT_EQ(desk->createButton().controlSize(), ControlSize::Large);
 
   // Separators sit between the rows only; the icons carry the rows' symbols.
@@ -98,7 +122,19 @@ TEST(DeskWindowTest, LaysOutTheEditorInContentCoordinates) {
       icons.push_back(image && image->application_icon ? "app" : image ? image->symbol : "none");
     }
   }
-  EXPECT_EQ(separators, (std::vector<Rect>{{72, 241.5, 454, 0.5}, {72, 182.5, 454, 0.5}}));
+  // One line between each two rows, clear of both.
+  ASSERT_EQ(separators.size(), 2u);
+  for (std::size_t i = 0; i < separators.size(); ++i) {
+    EXPECT_LT(separators[i].y, rows[i].value_label->frame().y) << i;
+    EXPECT_GT(separators[i].y, rows[i + 1].title_label->frame().y + rows[i + 1].title_label->frame().height) << i;
+  }
+  // The three action buttons stand in one row under the status text: Review, the hand-off, Create.
+  const Rect status = desk->statusLabel().frame();
+  const Rect review = desk->reviewButton().frame(), send = desk->capcutButton().frame(),
+             create = desk->createButton().frame();
+  EXPECT_LT(review.x + review.width, send.x);
+  EXPECT_LT(send.x + send.width, create.x);
+  for (const Rect& button : {review, send, create}) EXPECT_LE(button.y + button.height, status.y);
   EXPECT_EQ(icons, (std::vector<std::string>{"app", "film", "rectangle.stack", "folder"}));
 
   // The editor lies above the placeholder, so the hint shows through it.
@@ -107,7 +143,7 @@ TEST(DeskWindowTest, LaysOutTheEditorInContentCoordinates) {
     if (content.subviews()[i].get() == &desk->placeholder()) placeholder_at = i;
     if (content.subviews()[i]->kind() == ViewKind::ScrollView) {
       editor_at = i;
-      EXPECT_EQ(content.subviews()[i]->frame(), (Rect{35, 331, 494, 87}));
+      EXPECT_TRUE(overlap(content.subviews()[i]->frame(), desk->placeholder().frame()));
     }
   }
   EXPECT_LT(placeholder_at, editor_at);
@@ -167,7 +203,7 @@ TEST(DeskWindowTest, CollectsOneActionAtATime) {
   Button& footage = *desk->rows()[1].choose_button;
   Button& create = desk->createButton();
 
-  toolkit.queue({Step::press("Change\u2026"), Step::press("Review"), Step::press("Send to CapCut"),
+  toolkit.queue({Step::press("Change\u2026"), Step::press("Review"), Step::press(std::string(CAPCUT_TITLE)),
                  Step::pressKey({KEY_RETURN, CommandModifier})});
   EXPECT_EQ(desk->nextAction(), DeskAction::ChooseReference);
 

@@ -232,6 +232,14 @@ void ProgressIndicator::stopAnimation() {
   animating_ = false;
   changed();
 }
+void ProgressIndicator::setDoubleValue(double value) {
+  value_ = value;
+  changed();
+}
+void ProgressIndicator::setMaxValue(double maximum) {
+  maximum_ = maximum;
+  changed();
+}
 
 WebView::WebView(Toolkit& toolkit, WebsiteDataStore store) : View(toolkit, ViewKind::WebView), store_(store) {}
 bool WebView::loadFileURL(const std::string& url, const std::string& read_access_url) {

@@ -317,6 +317,7 @@ class Button : public View {
   std::optional<Colour> bezel_;
 };
 
+/// A bar: moving while indeterminate, else filled to value / maximum.
 class ProgressIndicator : public View {
  public:
   explicit ProgressIndicator(Toolkit& toolkit);
@@ -325,10 +326,16 @@ class ProgressIndicator : public View {
   bool isAnimating() const { return animating_; }
   void startAnimation();
   void stopAnimation();
+  double doubleValue() const { return value_; }
+  void setDoubleValue(double value);
+  double maxValue() const { return maximum_; }
+  void setMaxValue(double maximum);
 
  private:
   bool indeterminate_ = false;
   bool animating_ = false;
+  double value_ = 0;
+  double maximum_ = 100;
 };
 
 /// Where a web view keeps cookies, storage and caches.
@@ -501,8 +508,6 @@ struct OpenPanelOptions {
   std::vector<std::string> extensions;  ///< empty: any file (or folders)
 };
 
-enum class ActivationPolicy : std::uint8_t { Regular };
-
 /// A modal session for one window, from begin to end.
 struct ModalSession {
   Window* window = nullptr;
@@ -515,10 +520,8 @@ class Toolkit {
   virtual ~Toolkit() = default;
 
   // The application.
-  virtual void setActivationPolicy(ActivationPolicy policy) = 0;
   virtual void finishLaunching() = 0;
   virtual void activateIgnoringOtherApps() = 0;
-  virtual void updateWindows() = 0;
   /// Waits up to `seconds` for one event and dispatches it; false when none came.
   virtual bool dispatchNextEvent(double seconds) = 0;
   virtual void setMainMenu(const MainMenu& menu) = 0;
@@ -549,8 +552,10 @@ class Toolkit {
 
   /// Runs the panel modally; the chosen paths, or empty when cancelled.
   virtual std::optional<std::vector<std::filesystem::path>> runOpenPanel(const OpenPanelOptions& options) = 0;
-  /// Asks the file manager to show the folders or files (each selected in its parent).
-  virtual void activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) = 0;
+  /// Asks the file manager to show the folders or files (each selected in its
+  /// parent), else opens them with the desktop's default handler; false when
+  /// nothing took them.
+  virtual bool activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) = 0;
 
   // What the layer tells the backend. The backend keeps its own peers in sync.
   virtual void viewCreated(View& view) = 0;

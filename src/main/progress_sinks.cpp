@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "common/files.h"
 
 namespace kadrel {
@@ -18,6 +20,11 @@ void TextSender::send(std::string text) const {
   if (state_->receiver_alive) state_->texts.push_back(std::move(text));
 }
 
+void TextSender::send_shots(ShotCount count) const {
+  std::lock_guard guard(state_->lock);
+  if (state_->receiver_alive) state_->shots = count;
+}
+
 TextReceiver::~TextReceiver() {
   if (!state_) return;
   std::lock_guard guard(state_->lock);
@@ -31,6 +38,11 @@ std::optional<std::string> TextReceiver::try_receive() {
   std::string text = std::move(state_->texts.front());
   state_->texts.pop_front();
   return text;
+}
+
+std::optional<ShotCount> TextReceiver::try_receive_shots() {
+  std::lock_guard guard(state_->lock);
+  return std::exchange(state_->shots, std::nullopt);
 }
 
 std::pair<TextSender, TextReceiver> make_text_channel() {

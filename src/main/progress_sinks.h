@@ -22,10 +22,18 @@ class CommandLineSink final : public ProgressSink {
   std::mutex line_lock_;
 };
 
+/// Shots encoded so far of all shots in the run.
+struct ShotCount {
+  std::size_t done = 0;
+  std::size_t total = 0;
+  bool operator==(const ShotCount&) const = default;
+};
+
 namespace detail {
 struct ChannelState {
   std::mutex lock;
   std::deque<std::string> texts;
+  std::optional<ShotCount> shots;  ///< the latest count not yet received
   bool receiver_alive = true;
 };
 }  // namespace detail
@@ -35,6 +43,8 @@ class TextSender {
  public:
   /// Never blocks; a text sent after the receiver is gone is dropped.
   void send(std::string text) const;
+  /// Never blocks; replaces a count the receiver has not taken yet.
+  void send_shots(ShotCount count) const;
 
  private:
   friend std::pair<TextSender, class TextReceiver> make_text_channel();
@@ -51,6 +61,8 @@ class TextReceiver {
 
   /// The oldest waiting text, or nothing when none is waiting. Never blocks.
   std::optional<std::string> try_receive();
+  /// The latest shot count sent since the last call, if any. Never blocks.
+  std::optional<ShotCount> try_receive_shots();
 
  private:
   friend std::pair<TextSender, TextReceiver> make_text_channel();
@@ -66,6 +78,7 @@ class DesktopSink final : public ProgressSink {
  public:
   explicit DesktopSink(TextSender sender) : sender_(std::move(sender)) {}
   void report(std::string_view message) override { sender_.send(std::string(message)); }
+  void report_shots(std::size_t done, std::size_t total) override { sender_.send_shots({done, total}); }
 
  private:
   TextSender sender_;

@@ -56,7 +56,8 @@ int reset_signals(posix_spawnattr_t& attributes, short& flags) {
 }  // namespace
 
 std::expected<pid_t, std::string> spawn_program(const std::filesystem::path& program,
-                                                std::span<const std::string> arguments, StandardStreams streams) {
+                                                std::span<const std::string> arguments, StandardStreams streams,
+                                                bool own_session) {
   // A source among 0–2 that is not its own number would be overwritten by an
   // earlier dup2 in the child; a copy above 2 keeps the three moves independent.
   int sources[3] = {streams.input, streams.output, streams.error};
@@ -78,6 +79,7 @@ std::expected<pid_t, std::string> spawn_program(const std::filesystem::path& pro
     return std::unexpected(os_error_text(failed));
   if (const int failed = reset_signals(attributes.attributes, flags); failed != 0)
     return std::unexpected(os_error_text(failed));
+  if (own_session) flags |= POSIX_SPAWN_SETSID;
   if (const int failed = ::posix_spawnattr_setflags(&attributes.attributes, flags); failed != 0)
     return std::unexpected(os_error_text(failed));
 

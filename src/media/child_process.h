@@ -25,10 +25,12 @@ struct ProgramEnd {
 
 /// Starts `program` (argv[0] is its path, then `arguments`) with the caller's
 /// environment, `streams` as descriptors 0–2 and no other descriptor, SIGPIPE at
-/// its default action and no signal blocked. Returns the child's process id, or the
-/// system's error text when a set-up call or the start fails.
+/// its default action and no signal blocked; with `own_session` it leads a new
+/// session, away from our terminal's signals. Returns the child's process id, or
+/// the system's error text when a set-up call or the start fails.
 std::expected<pid_t, std::string> spawn_program(const std::filesystem::path& program,
-                                                std::span<const std::string> arguments, StandardStreams streams);
+                                                std::span<const std::string> arguments, StandardStreams streams,
+                                                bool own_session = false);
 
 /// Blocks until the child has ended without reaping it, so its process id stays
 /// reserved until wait_program; the system's error text on failure.

@@ -10,7 +10,9 @@ std::expected<pid_t, std::string> ChildRegistry::start(const std::filesystem::pa
   // Held across the start: a stop that begins now sees this child, or refuses it.
   std::lock_guard guard(lock_);
   if (stopping_) return std::unexpected(STOPPING);
-  auto child = spawn_program(program, arguments, streams);
+  // A detached child belongs to the system: it leads a session of its own, so a
+  // Ctrl-C or hang-up meant for us does not reach it.
+  auto child = spawn_program(program, arguments, streams, tracking == ChildTracking::Detached);
   if (child && tracking == ChildTracking::Owned) live_.insert(*child);
   return child;
 }

@@ -285,7 +285,9 @@ TEST(RunTool, AChildGetsSigpipeBackAndNoBlockedSignals) {
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &old_mask), 0);
-  auto command = script_command(dir, "grep -E '^Sig(Blk|Ign):' /proc/$$/status\n");
+  // The shell becomes grep, so what it reads is what the child was given, not the
+  // shell's own mask of a moment when it starts a command.
+  auto command = script_command(dir, "exec grep -E '^Sig(Blk|Ign):' /proc/self/status\n");
   auto output = run_tool(command);
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   ::sigaction(SIGPIPE, &previous, nullptr);

@@ -12,8 +12,10 @@ constexpr int ALL_FIVE_CODE = desk::ALERT_FIRST_BUTTON + 1;
 constexpr int FIRST_PLATFORM_CODE = desk::ALERT_FIRST_BUTTON + 2;
 }  // namespace
 
-void sendToCapCut(desk::Toolkit& toolkit, std::span<const RenderedFile> files, const HandOff& hand_off) {
-  auto choice = makeAlert(toolkit, SEND_MESSAGE, SEND_INFORMATIVE, SEND_CANCEL, std::string(SEND_ALL));
+void sendToEditor(desk::Toolkit& toolkit, const std::filesystem::path& run_folder,
+                  std::span<const RenderedFile> files, const HandOff& hand_off) {
+  auto choice =
+      makeAlert(toolkit, std::string(SEND_MESSAGE), std::string(SEND_INFORMATIVE), SEND_CANCEL, std::string(SEND_ALL));
   for (const Platform& platform : PLATFORMS) choice->addButtonWithTitle(std::string(platform.name));
   const int code = choice->runModal();
   choice.reset();
@@ -28,8 +30,8 @@ void sendToCapCut(desk::Toolkit& toolkit, std::span<const RenderedFile> files, c
     return;
   }
 
-  const HandOffAlertText text = handOffAlertText(hand_off(selection));
-  makeAlert(toolkit, std::string(text.message), std::string(text.informative), RESULT_BUTTON)->runModal();
+  HandOffAlertText text = handOffAlertText(hand_off(selection), run_folder);
+  makeAlert(toolkit, std::move(text.message), std::move(text.informative), RESULT_BUTTON)->runModal();
 }
 
 }  // namespace kadrel::ui

@@ -4,56 +4,78 @@
 #include <vector>
 
 #include "common/files.h"
+#include "desk/captured_file.h"
 #include "media/tool_runner.h"
 
 namespace kadrel {
 
 namespace {
 
-// codesign's verdict; its output is captured and dropped.
-bool capcut_verified(const std::filesystem::path& codesign, const std::filesystem::path& app) {
-  const ToolCommand command{codesign, {"-v", std::string(CAPCUT_REQUIREMENT), app.string()}};
+// The verifier's verdict; its output is captured and, unless it reports problems there, dropped.
+bool editor_verified(const EditorHandOff& editor) {
+  const ToolCommand command{editor.verifier, editor.verify_arguments};
   const auto exit = start_and_wait(command);
-  return exit && exit->succeeded();
+  if (!exit || !exit->succeeded()) return false;
+  return !editor.verifier_silent_when_verified || exit->standard_output.empty();
 }
 
-// Still the very file the run captured: same canonical path, not a link, and the
-// same type, device, serial number, size and modification time.
-bool unchanged(const RenderedFile& file) {
-  const auto canonical = canonical_path(file.path);
-  if (!canonical || !same_components(*canonical, file.path)) return false;
-  const auto status = status_no_follow(file.path);
-  // FileStatus holds exactly the compared fields.
-  return status && status->is_regular() && *status == file.status;
-}
-
-// Runs the program with the caller's standard streams and waits for it. The
-// child gets only 0, 1 and 2, whatever the toolkit or our parent left open.
-bool run_inheriting_streams(const std::filesystem::path& program, std::vector<std::string> arguments) {
-  ToolCommand command{program, std::move(arguments)};
+// Starts the editor with the files through the one door for children, with the
+// caller's standard streams and no other descriptor. A waited-for opener must exit
+// with 0; a detached editor leads a session of its own and is reaped whenever it
+// ends, so that it leaves no zombie.
+bool start_editor(const EditorHandOff& editor, std::vector<std::string> arguments) {
+  ToolCommand command{editor.opener, std::move(arguments)};
   command.input = ChildStream::inherited();
   command.output = ChildStream::inherited();
   command.error = ChildStream::inherited();
+  if (editor.opener_detached) return start_detached(command).has_value();
   const auto exit = start_and_wait(command);
   return exit && exit->succeeded();
 }
 
 }  // namespace
 
-HandOffResult handOffToCapCut(std::span<const RenderedFile> files, const std::filesystem::path& codesign,
-                              const std::filesystem::path& open, const std::filesystem::path& app) {
-  // The signature check runs first and always, whatever the files look like.
-  const bool verified = capcut_verified(codesign, app);
+EditorHandOff capcutOnMac(const std::filesystem::path& codesign, const std::filesystem::path& open,
+                          const std::filesystem::path& app) {
+  return {codesign, {"-v", std::string(CAPCUT_REQUIREMENT), app.string()}, false, open, {"-a", app.string()}, false};
+}
+
+EditorHandOff shotcutOnLinux(const std::filesystem::path& dpkg, const std::filesystem::path& shotcut) {
+  // dpkg lists each installed file whose contents no longer match the package, one per line.
+  return {dpkg, {"--verify", "shotcut"}, true, shotcut, {}, true};
+}
+
+EditorHandOff systemEditor() { return desk::THIS_SYSTEM == desk::System::Mac ? capcutOnMac() : shotcutOnLinux(); }
+
+HandOffResult handOffToEditor(std::span<const RenderedFile> files, const EditorHandOff& editor) {
+  // The editor check runs first and always, whatever the files look like.
+  const bool verified = editor_verified(editor);
 
   if (files.empty()) return HandOffResult::FilesChanged;
   for (const RenderedFile& file : files)
-    if (!unchanged(file)) return HandOffResult::FilesChanged;
+    if (!desk::still_same_file(file.path, file.status)) return HandOffResult::FilesChanged;
 
   if (!verified) return HandOffResult::ManualImport;
 
-  std::vector<std::string> arguments{"-a", app.string()};
+  std::vector<std::string> arguments = editor.open_arguments;
   for (const RenderedFile& file : files) arguments.push_back(file.path.string());
-  return run_inheriting_streams(open, arguments) ? HandOffResult::Accepted : HandOffResult::ManualImport;
+  return start_editor(editor, std::move(arguments)) ? HandOffResult::Accepted : HandOffResult::ManualImport;
+}
+
+HandOffAlertText handOffAlertText(HandOffResult result, const std::filesystem::path& run_folder, desk::System system) {
+  using desk::PlatformText;
+  switch (result) {
+    case HandOffResult::FilesChanged:
+      return {std::string(FILES_CHANGED_MESSAGE), std::string(FILES_CHANGED_INFORMATIVE)};
+    case HandOffResult::ManualImport:
+      return {std::string(MANUAL_IMPORT_MESSAGE),
+              desk::withFolder(desk::platformText(PlatformText::ManualImportInformative, system),
+                               display_path(run_folder))};
+    case HandOffResult::Accepted:
+      return {std::string(desk::platformText(PlatformText::AcceptedMessage, system)),
+              std::string(desk::platformText(PlatformText::AcceptedInformative, system))};
+  }
+  return {std::string(MANUAL_IMPORT_MESSAGE), {}};
 }
 
 }  // namespace kadrel

@@ -1,10 +1,16 @@
 #pragma once
-// "Send to CapCut": re-checks the run's draft MP4s and CapCut's code signature,
-// then asks macOS to open the files in CapCut.
+// The hand-off of finished drafts to a video editor: CapCut through macOS's
+// `open` on a Mac, Shotcut (Debian's package) on Linux. First the installed
+// editor is verified (its code signature, or the package manager's check of
+// its files), then every chosen draft is re-checked against what the run
+// captured, and only then are the files given to the editor.
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "desk/platform_texts.h"
 #include "main/run_types.h"
 
 namespace kadrel {
@@ -15,13 +21,6 @@ enum class HandOffResult { FilesChanged, ManualImport, Accepted };
 inline constexpr std::string_view FILES_CHANGED_MESSAGE = "A rendered file changed or moved";
 inline constexpr std::string_view FILES_CHANGED_INFORMATIVE = "Nothing was sent. Render again to use this shortcut.";
 inline constexpr std::string_view MANUAL_IMPORT_MESSAGE = "Import your MP4s manually";
-inline constexpr std::string_view MANUAL_IMPORT_INFORMATIVE =
-    "Kadrel could not verify or open CapCut in Applications. Install CapCut if needed, open a project and "
-    "import the finished MP4 from each selected platform folder.";
-inline constexpr std::string_view ACCEPTED_MESSAGE = "macOS accepted the request";
-inline constexpr std::string_view ACCEPTED_INFORMATIVE =
-    "Check the media panel in CapCut. If the clips are missing, import the MP4s from their platform folders "
-    "manually.";
 
 /// The code-signing requirement CapCut must satisfy: Apple-issued chain, its
 /// bundle identifier and its developer's team.
@@ -29,34 +28,40 @@ inline constexpr std::string_view CAPCUT_REQUIREMENT =
     "-R=anchor apple generic and identifier \"com.lemon.lvoverseas\" and certificate leaf[subject.OU] = "
     "\"22MMUN2RN5\"";
 
-/// The result alert's message and informative text.
-struct HandOffAlertText {
-  std::string_view message;
-  std::string_view informative;
+/// The outside programs of a hand-off, each at a fixed path.
+struct EditorHandOff {
+  std::filesystem::path verifier;              ///< checks the installed editor
+  std::vector<std::string> verify_arguments;
+  bool verifier_silent_when_verified = false;  ///< any line on its standard output is a failed check
+  std::filesystem::path opener;                ///< receives the files after these arguments
+  std::vector<std::string> open_arguments;
+  bool opener_detached = false;                ///< started and left running, else waited for
 };
 
-/// The alert texts of a result.
-constexpr HandOffAlertText handOffAlertText(HandOffResult result) {
-  switch (result) {
-    case HandOffResult::FilesChanged:
-      return {FILES_CHANGED_MESSAGE, FILES_CHANGED_INFORMATIVE};
-    case HandOffResult::ManualImport:
-      return {MANUAL_IMPORT_MESSAGE, MANUAL_IMPORT_INFORMATIVE};
-    case HandOffResult::Accepted:
-      return {ACCEPTED_MESSAGE, ACCEPTED_INFORMATIVE};
-  }
-  return {MANUAL_IMPORT_MESSAGE, MANUAL_IMPORT_INFORMATIVE};
-}
+/// macOS: `codesign -v -R=… /Applications/CapCut.app`, then `open -a /Applications/CapCut.app FILES`, waited for.
+EditorHandOff capcutOnMac(const std::filesystem::path& codesign = "/usr/bin/codesign",
+                          const std::filesystem::path& open = "/usr/bin/open",
+                          const std::filesystem::path& app = "/Applications/CapCut.app");
+/// Linux: `dpkg --verify shotcut` (exit 0, nothing reported), then `/usr/bin/shotcut FILES` as a new, detached process.
+EditorHandOff shotcutOnLinux(const std::filesystem::path& dpkg = "/usr/bin/dpkg",
+                             const std::filesystem::path& shotcut = "/usr/bin/shotcut");
+/// The editor of the system this program was built for.
+EditorHandOff systemEditor();
 
-/// Checks CapCut's signature with `codesign` (always, first), then that every file
-/// is still at its recorded canonical path with the recorded type, device, serial
-/// number, size and modification time, and only then runs `open -a app` with all
-/// paths in one call. FilesChanged for an empty selection or any changed file,
-/// ManualImport when CapCut is unverified or `open` fails, Accepted when `open`
-/// exits with 0. Waits for both tools on the calling thread; never fails otherwise.
-HandOffResult handOffToCapCut(std::span<const RenderedFile> files,
-                              const std::filesystem::path& codesign = "/usr/bin/codesign",
-                              const std::filesystem::path& open = "/usr/bin/open",
-                              const std::filesystem::path& app = "/Applications/CapCut.app");
+/// Verifies the editor (always, first), then checks that every file is still at
+/// its recorded canonical path with the recorded type, device, serial number,
+/// size and modification time, and only then hands all paths to the editor in
+/// one call. FilesChanged for an empty selection or any changed file,
+/// ManualImport when the editor is unverified or could not take the files,
+/// Accepted when it took them. Never fails otherwise.
+HandOffResult handOffToEditor(std::span<const RenderedFile> files, const EditorHandOff& editor = systemEditor());
+
+/// The result alert's texts; the manual import on Linux names the run folder.
+struct HandOffAlertText {
+  std::string message;
+  std::string informative;
+};
+HandOffAlertText handOffAlertText(HandOffResult result, const std::filesystem::path& run_folder,
+                                  desk::System system = desk::THIS_SYSTEM);
 
 }  // namespace kadrel

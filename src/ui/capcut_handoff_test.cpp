@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "common/files.h"
@@ -84,7 +89,9 @@ class HandOff : public ::testing::Test {
     return call;
   }
 
-  HandOffResult hand_off(std::span<const RenderedFile> sent) { return handOffToCapCut(sent, codesign, open, app); }
+  HandOffResult hand_off(std::span<const RenderedFile> sent) {
+    return handOffToEditor(sent, capcutOnMac(codesign, open, app));
+  }
 
   TempDir temp;
   fs::path root, run, app, log, codesign, open;
@@ -165,7 +172,8 @@ TEST_F(HandOff, AnUnverifiedCapCutOrAFailedOpenMeansManualImport) {
   };
   for (const Row& row : rows) {
     fs::remove(log);
-    EXPECT_EQ(handOffToCapCut(files, row.codesign, row.open, app), HandOffResult::ManualImport) << row.name;
+    EXPECT_EQ(handOffToEditor(files, capcutOnMac(row.codesign, row.open, app)), HandOffResult::ManualImport)
+        << row.name;
     std::vector<std::string> expected;
     if (row.codesign_ran) expected = codesign_call();
     if (row.open_ran)
@@ -176,34 +184,141 @@ TEST_F(HandOff, AnUnverifiedCapCutOrAFailedOpenMeansManualImport) {
 
 TEST_F(HandOff, WithoutTheMacToolsFileChecksStillDecide) {
   const fs::path missing = root / "usr" / "bin";
-  EXPECT_EQ(handOffToCapCut(files, missing / "codesign", missing / "open", app), HandOffResult::ManualImport);
+  const EditorHandOff tools = capcutOnMac(missing / "codesign", missing / "open", app);
+  EXPECT_EQ(handOffToEditor(files, tools), HandOffResult::ManualImport);
   set_modified(files[0].path, 1'700'000'001, 0);
-  EXPECT_EQ(handOffToCapCut(files, missing / "codesign", missing / "open", app), HandOffResult::FilesChanged);
+  EXPECT_EQ(handOffToEditor(files, tools), HandOffResult::FilesChanged);
 }
 
-TEST_F(HandOff, DefaultToolsOnAMachineWithoutCapCut) {
-  if (fs::exists("/usr/bin/codesign")) GTEST_SKIP() << "this machine has codesign";
-  EXPECT_EQ(handOffToCapCut(files), HandOffResult::ManualImport);
-}
-
-TEST(HandOffText, EachResultHasItsAlertText) {
-  const struct {
-    HandOffResult result;
-    std::string_view message, informative;
-  } rows[] = {
-      {HandOffResult::FilesChanged, "A rendered file changed or moved",
-       "Nothing was sent. Render again to use this shortcut."},
-      {HandOffResult::ManualImport, "Import your MP4s manually",
-       "Kadrel could not verify or open CapCut in Applications. Install CapCut if needed, open a project and "
-       "import the finished MP4 from each selected platform folder."},
-      {HandOffResult::Accepted, "macOS accepted the request",
-       "Check the media panel in CapCut. If the clips are missing, import the MP4s from their platform folders "
-       "manually."},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(handOffAlertText(row.result).message, row.message);
-    EXPECT_EQ(handOffAlertText(row.result).informative, row.informative);
+// The Linux hand-off: dpkg's check of Shotcut's files, then Shotcut itself, left running.
+class LinuxHandOff : public HandOff {
+ protected:
+  // A fake dpkg that logs its arguments, prints `report` and exits with `status`.
+  fs::path fake_dpkg(const std::string& name, const std::string& report, int status) {
+    return write_script(root / "bin", name,
+                        "printf '%s\\n' dpkg \"$@\" >> '" + log.string() + "'\nprintf '" + report + "'\nexit " +
+                            std::to_string(status) + "\n");
   }
+  // A fake editor that logs its arguments and its process id, then stays as a sleeping process.
+  fs::path fake_editor() {
+    return write_script(root / "bin", "shotcut",
+                        "printf '%s\\n' shotcut \"$@\" >> '" + log.string() + "'\necho $$ > '" +
+                            (root / "editor.pid").string() + "'\nexec sleep 30\n");
+  }
+  std::vector<std::string> dpkg_call() { return {"dpkg", "--verify", "shotcut"}; }
+};
+
+TEST_F(LinuxHandOff, AVerifiedShotcutGetsTheFilesAsADetachedProcessWithOnlyTheStandardStreams) {
+  // A descriptor that a careless spawn would hand down.
+  const int stray = ::open(log.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(stray, 3);
+  const std::span<const RenderedFile> two(&files[1], 2);
+  EXPECT_EQ(handOffToEditor(two, shotcutOnLinux(fake_dpkg("dpkg", "", 0), fake_editor())), HandOffResult::Accepted);
+  ::close(stray);
+
+  // Accepted comes back at once; the editor keeps running on its own.
+  std::string pid_text;
+  for (int i = 0; i < 200 && (pid_text = read_file(root / "editor.pid")).empty(); ++i) ::usleep(20'000);
+  ASSERT_FALSE(pid_text.empty()) << "the editor did not start";
+  const pid_t pid = std::stoi(pid_text);
+  std::string stat;
+  for (int i = 0; i < 200; ++i) {
+    stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.find("(sleep)") != std::string::npos) break;
+    ::usleep(20'000);
+  }
+  std::vector<std::string> descriptors;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    descriptors.push_back(entry.path().filename().string());
+  std::sort(descriptors.begin(), descriptors.end());
+  // Fields after the command: state, parent, process group, session.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string state;
+  long parent = 0, group = 0, session = 0;
+  fields >> state >> parent >> group >> session;
+  ::kill(pid, SIGTERM);
+
+  EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"}));
+  EXPECT_EQ(session, pid) << "the editor leads a session of its own";
+  std::vector<std::string> expected = dpkg_call();
+  expected.push_back("shotcut");
+  for (const RenderedFile& file : two) expected.push_back(file.path.string());
+  EXPECT_EQ(logged(), expected);
+}
+
+TEST_F(LinuxHandOff, AnUnverifiedOrMissingShotcutMeansManualImportAndChangedFilesDecideFirst) {
+  struct Row {
+    const char* name;
+    fs::path dpkg, editor;
+    bool changed_file;
+    HandOffResult result;
+    bool dpkg_ran;
+  };
+  const fs::path editor = fake_editor();
+  const std::vector<Row> rows = {
+      {"a file of the package was changed", fake_dpkg("dpkg-changed", "??5??????   /usr/bin/shotcut\\n", 0), editor,
+       false, HandOffResult::ManualImport, true},
+      {"not installed", fake_dpkg("dpkg-missing", "", 1), editor, false, HandOffResult::ManualImport, true},
+      {"no dpkg", root / "bin" / "no-dpkg", editor, false, HandOffResult::ManualImport, false},
+      {"verified but the executable is gone", fake_dpkg("dpkg-ok", "", 0), root / "bin" / "no-shotcut", false,
+       HandOffResult::ManualImport, true},
+      {"a changed draft with a verified editor", fake_dpkg("dpkg-ok2", "", 0), editor, true,
+       HandOffResult::FilesChanged, true},
+      {"a changed draft without the editor", fake_dpkg("dpkg-missing2", "", 1), editor, true,
+       HandOffResult::FilesChanged, true},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const fs::path row_run = root / ("linux-" + std::to_string(i)) / "Kadrel-3";
+    const std::vector<RenderedFile> drafts = make_drafts(row_run);
+    if (row.changed_file) set_modified(drafts[2].path, 1'700'000'002, 0);
+    fs::remove(log);
+    EXPECT_EQ(handOffToEditor(drafts, shotcutOnLinux(row.dpkg, row.editor)), row.result) << row.name;
+    EXPECT_EQ(logged(), row.dpkg_ran ? dpkg_call() : std::vector<std::string>{}) << row.name << ": editor not started";
+  }
+}
+
+TEST(HandOffText, EachResultSaysWhatHappenedInTheWordsOfItsSystem) {
+  const fs::path run = "/home/someone/Drafts/Kadrel-1700000000000";
+  for (const desk::System system : {desk::System::Mac, desk::System::Linux}) {
+    const bool linux_system = system == desk::System::Linux;
+    std::vector<std::string> messages;
+    for (const HandOffResult result : {HandOffResult::FilesChanged, HandOffResult::ManualImport,
+                                       HandOffResult::Accepted}) {
+      const HandOffAlertText text = handOffAlertText(result, run, system);
+      EXPECT_FALSE(text.message.empty());
+      EXPECT_FALSE(text.informative.empty());
+      EXPECT_EQ(text.informative.find("{folder}"), std::string::npos);
+      if (linux_system) {
+        for (const char* mac_word : {"macOS", "CapCut", "Finder", "Applications", "\u2318"}) {
+          EXPECT_EQ(text.message.find(mac_word), std::string::npos) << mac_word;
+          EXPECT_EQ(text.informative.find(mac_word), std::string::npos) << mac_word;
+        }
+      }
+      messages.push_back(text.message);
+    }
+    std::sort(messages.begin(), messages.end());
+    EXPECT_EQ(std::adjacent_find(messages.begin(), messages.end()), messages.end()) << "three different answers";
+  }
+  // The manual import on Linux tells how to install the editor and where the drafts are.
+  const HandOffAlertText manual = handOffAlertText(HandOffResult::ManualImport, run, desk::System::Linux);
+  EXPECT_NE(manual.informative.find("sudo apt install shotcut"), std::string::npos);
+  EXPECT_NE(manual.informative.find(run.string()), std::string::npos);
+  EXPECT_NE(handOffAlertText(HandOffResult::Accepted, run, desk::System::Linux).message.find("Shotcut"),
+            std::string::npos);
+}
+
+TEST(PlatformTexts, EveryRowHasBothColumnsAndLinuxNamesNoMacThing) {
+  for (const desk::PlatformTextRow& row : desk::PLATFORM_TEXTS) {
+    EXPECT_FALSE(row.mac.empty());
+    EXPECT_FALSE(row.linux_text.empty());
+    for (const char* mac_word : {"macOS", "Mac ", "CapCut", "Finder", "\u2318"})
+      EXPECT_EQ(row.linux_text.find(mac_word), std::string_view::npos) << row.linux_text;
+  }
+  EXPECT_NE(desk::platformText(desk::PlatformText::CreateToolTip, desk::System::Linux).find("(Ctrl+Return)"),
+            std::string_view::npos);
+  EXPECT_NE(desk::platformText(desk::PlatformText::CreateToolTip, desk::System::Mac).find("(\u2318Return)"),
+            std::string_view::npos);
 }
 
 }  // namespace

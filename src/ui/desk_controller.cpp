@@ -78,6 +78,12 @@ std::expected<RunOutcome, std::string> runWithProgress(desk::Toolkit& toolkit, c
 
   while (result.wait_for(0s) != std::future_status::ready) {
     while (std::optional<std::string> text = receiver.try_receive()) alert->setInformativeText(std::move(*text));
+    // The shot count fills the bar under the stage text; until the first count it keeps moving.
+    if (std::optional<ShotCount> shots = receiver.try_receive_shots(); shots && shots->total > 0) {
+      if (indicator->isIndeterminate()) indicator->setIndeterminate(false);
+      indicator->setMaxValue(static_cast<double>(shots->total));
+      indicator->setDoubleValue(static_cast<double>(shots->done));
+    }
     toolkit.runModalSession(session);
     std::this_thread::sleep_for(TICK);
   }
@@ -142,7 +148,8 @@ std::expected<void, std::string> handle(DeskAction action, desk::DeskWindow& win
     case DeskAction::ShowInFinder:
       return {};
     case DeskAction::SendToCapCut:
-      if (state.outcome) sendToCapCut(toolkit, state.outcome->rendered_files, services.hand_off);
+      if (state.outcome)
+        sendToEditor(toolkit, state.outcome->run_folder, state.outcome->rendered_files, services.hand_off);
       return {};
     case DeskAction::WindowClosed:
       return {};
@@ -169,7 +176,6 @@ std::string footageLabel(const std::vector<std::filesystem::path>& footage) {
 
 void runDesk(desk::Toolkit& toolkit, const DeskServices& services) {
   if (!toolkit.isMainThread()) stopProgram(NOT_MAIN_THREAD);
-  toolkit.setActivationPolicy(desk::ActivationPolicy::Regular);
   toolkit.finishLaunching();
   toolkit.activateIgnoringOtherApps();
 
@@ -195,6 +201,8 @@ void runDesk(desk::Toolkit& toolkit, const DeskServices& services) {
       state.status = TRY_AGAIN;
       makeAlert(toolkit, ERROR_TITLE, handled.error(), ERROR_BUTTON)->runModal();
     }
+    // Pickers, alerts and the review all end with the keyboard back in the brief.
+    window->focusBrief();
   }
 }
 

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "common/files.h"
+#include "desk/desk_window.h"
 #include "desk/toolkit_scripted.h"
 #include "test_support.h"
+#include "viewer/review_viewer.h"
 
 namespace kadrel::ui {
 namespace {
@@ -19,6 +21,9 @@ using desk::AlertRecord;
 using desk::ScriptedToolkit;
 using Step = desk::ScriptStep;
 namespace fs = std::filesystem;
+
+const std::string SEND_BUTTON(desk::CAPCUT_TITLE);
+const std::string SHOW_FOLDER(viewer::FINDER_TITLE);
 
 /// The editor as the user sees it, in one line:
 /// status | reference | footage | output | which of Create, Review, CapCut are enabled.
@@ -38,7 +43,7 @@ std::string editorLine(const ScriptedToolkit& toolkit) {
     return buttons.size() == 1 && buttons.front()->isEnabled() ? "+" : "-";
   };
   return status + " | " + values[0] + " | " + values[1] + " | " + values[2] + " | " + enabled("Create five cuts") +
-         enabled("Review") + enabled("Send to CapCut");
+         enabled("Review") + enabled(SEND_BUTTON.c_str());
 }
 
 std::string alertLine(const AlertRecord& alert) {
@@ -74,7 +79,7 @@ struct Harness {
   HandOffResult hand_off_result = HandOffResult::Accepted;
 
   Harness() {
-    behaviour = [this](RunRequest& request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+    behaviour = [](RunRequest& request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
       sink.report("Measuring reference cuts and footage scenes");
       return fakeOutcome(request.output_dir);
     };
@@ -376,40 +381,90 @@ TEST(DeskControllerTest, TheProgressAlertShowsTheLastStageTextOfEachTick) {
   EXPECT_TRUE(progress.progress_animating);
 }
 
-TEST(DeskControllerTest, SendToCapCutHandsOffTheChosenDrafts) {
-  struct Case {
+TEST(DeskControllerTest, TheProgressBarFillsWithTheShotCount) {
+  Harness h;
+  std::promise<void> counted, release;
+  std::shared_future<void> counted_future = counted.get_future().share();
+  std::shared_future<void> release_future = release.get_future().share();
+  h.behaviour = [&](RunRequest& request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+    sink.report("Instagram");
+    for (std::size_t done = 0; done <= 3; ++done) sink.report_shots(done, 12);
+    counted.set_value();
+    release_future.wait();
+    return fakeOutcome(request.output_dir);
+  };
+  std::vector<AlertRecord> ticks;
+  bool released = false;
+  h.toolkit.on_session_tick = [&](const desk::Alert&) {
+    ticks.push_back(h.toolkit.alerts.back());
+    if (ticks.size() == 1) counted_future.wait();
+    if (!released && ticks.size() == 3) {
+      released = true;
+      release.set_value();
+    }
+  };
+  h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts")}));
+  ASSERT_TRUE(released);
+  ASSERT_GE(ticks.size(), 3u);
+  // Before any count the bar moves; then it shows the latest count, under the stage text.
+  EXPECT_TRUE(ticks[0].progress_indeterminate);
+  EXPECT_FALSE(ticks[2].progress_indeterminate);
+  EXPECT_EQ(ticks[2].progress_value, 3);
+  EXPECT_EQ(ticks[2].progress_maximum, 12);
+  EXPECT_EQ(ticks[2].informative, "Instagram");
+}
+
+TEST(DeskControllerTest, TheBriefHasTheKeyboardAfterEveryPickerAndAlert) {
+  Harness h;
+  std::vector<std::string> focus_after;
+  auto focus = [&] {
+    return Step::then([&] { focus_after.push_back(h.toolkit.focus_log.empty() ? "" : h.toolkit.focus_log.back()); });
+  };
+  h.run({Step::press("Choose Style reference"), Step::cancelPanel(), focus(), Step::press("Choose Footage"),
+         Step::choose(clips(h, 25)), Step::answer("Back"), focus(), Step::press("Choose Output folder"),
+         Step::choose({h.temp.path()}), focus()});
+  EXPECT_EQ(focus_after, (std::vector<std::string>{"TextView", "TextView", "TextView"}));
+  EXPECT_EQ(h.toolkit.mismatches, std::vector<std::string>{});
+}
+
+TEST(DeskControllerTest, SendToTheEditorHandsOffTheChosenDrafts) {
+  const std::string choice = std::string(SEND_MESSAGE) + " | " + std::string(SEND_INFORMATIVE) +
+                             " | [Cancel] [All five] [Instagram] [TikTok] [Facebook] [YouTube] [X]";
+  // The result alert of each answer, as the hand-off's own texts give it for this run folder.
+  auto result = [](HandOffResult r) {
+    return std::function<std::string(const fs::path&)>([r](const fs::path& run) {
+      const HandOffAlertText text = handOffAlertText(r, run);
+      return text.message + " | " + text.informative + " | [OK]";
+    });
+  };
+  struct Row {
     const char* answer;
-    std::vector<std::size_t> sent;  // indices into the rendered files
+    std::vector<std::size_t> sent;
     HandOffResult result;
-    std::vector<std::string> alerts_after_choice;
+    bool result_alert;
   };
-  const std::string choice =
-      "Send finished MP4s to CapCut | Choose one platform or all five from this edit. Kadrel will ask macOS to open "
-      "the files in CapCut. | [Cancel] [All five] [Instagram] [TikTok] [Facebook] [YouTube] [X]";
-  const std::vector<Case> cases = {
-      {"Cancel", {}, HandOffResult::Accepted, {}},
-      {"All five", {0, 1, 2, 3, 4}, HandOffResult::Accepted,
-       {"macOS accepted the request | Check the media panel in CapCut. If the clips are missing, import the MP4s "
-        "from their platform folders manually. | [OK]"}},
-      {"Instagram", {0}, HandOffResult::FilesChanged,
-       {"A rendered file changed or moved | Nothing was sent. Render again to use this shortcut. | [OK]"}},
-      {"TikTok", {1}, HandOffResult::ManualImport,
-       {"Import your MP4s manually | Kadrel could not verify or open CapCut in Applications. Install CapCut if "
-        "needed, open a project and import the finished MP4 from each selected platform folder. | [OK]"}},
-      {"X", {4}, HandOffResult::Accepted,
-       {"macOS accepted the request | Check the media panel in CapCut. If the clips are missing, import the MP4s "
-        "from their platform folders manually. | [OK]"}},
+  const std::vector<Row> cases = {
+      {"Cancel", {}, HandOffResult::Accepted, false},
+      {"All five", {0, 1, 2, 3, 4}, HandOffResult::Accepted, true},
+      {"Instagram", {0}, HandOffResult::FilesChanged, true},
+      {"TikTok", {1}, HandOffResult::ManualImport, true},
+      {"X", {4}, HandOffResult::Accepted, true},
   };
-  for (const Case& c : cases) {
+  for (const Row& c : cases) {
     Harness h;
     h.hand_off_result = c.result;
     std::vector<Step> steps = concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts"),
-                                                     Step::press("Send to CapCut"), Step::answer(c.answer)});
-    if (!c.alerts_after_choice.empty()) steps.push_back(Step::answer("OK"));
+                                                     Step::press(SEND_BUTTON), Step::answer(c.answer)});
+    if (c.result_alert) steps.push_back(Step::answer("OK"));
+    fs::path run_folder;
+    steps.push_back(Step::then([&] {
+      for (const fs::path& entry : fs::directory_iterator(h.temp.path()))
+        if (entry.filename().string().starts_with("Kadrel-")) run_folder = entry;
+    }));
     steps.push_back(h.look());
     h.run(std::move(steps));
     std::vector<std::string> expected{choice};
-    expected.insert(expected.end(), c.alerts_after_choice.begin(), c.alerts_after_choice.end());
+    if (c.result_alert) expected.push_back(result(c.result)(run_folder));
     EXPECT_EQ(h.modalAlerts(), expected) << c.answer;
     ASSERT_EQ(h.handed_off.size(), c.sent.empty() ? 0u : 1u) << c.answer;
     if (!c.sent.empty()) {
@@ -433,8 +488,8 @@ TEST(DeskControllerTest, AButtonCodeWithoutARenderedFileSendsNothing) {
     outcome.rendered_files.resize(2);
     return outcome;
   };
-  h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts"), Step::press("Send to CapCut"),
-                               Step::answer("Facebook"), Step::press("Send to CapCut"), Step::answerCode(1007)}));
+  h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts"), Step::press(SEND_BUTTON),
+                               Step::answer("Facebook"), Step::press(SEND_BUTTON), Step::answerCode(1007)}));
   EXPECT_TRUE(h.handed_off.empty());
   EXPECT_EQ(h.modalAlerts().size(), 2u) << "only the two choice dialogs";
 }
@@ -442,7 +497,7 @@ TEST(DeskControllerTest, AButtonCodeWithoutARenderedFileSendsNothing) {
 TEST(DeskControllerTest, ClosingDuringTheReviewEndsTheApplication) {
   Harness h;
   h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts"), Step::press("Review"),
-                               Step::press("Show in Finder"), Step::menu("Quit Kadrel")}));
+                               Step::press(SHOW_FOLDER), Step::menu("Quit Kadrel")}));
   EXPECT_EQ(h.toolkit.file_viewer_requests.size(), 1u);
   // The closing ended the controller: the queued final close was never needed.
   EXPECT_EQ(h.toolkit.remaining(), 1u);

@@ -25,7 +25,7 @@ void runDesktop() {
   }
   const DeskServices services{
       [](RunRequest request, ProgressSink& sink) { return run_draft(std::move(request), sink); },
-      [](std::span<const RenderedFile> files) { return handOffToCapCut(files); },
+      [](std::span<const RenderedFile> files) { return handOffToEditor(files); },
   };
   runDesk(*toolkit, services);
 }

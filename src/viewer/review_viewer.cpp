@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/files.h"
+#include "desk/captured_file.h"
 #include "viewer/file_url.h"
 
 namespace kadrel::viewer {
@@ -25,12 +26,11 @@ std::expected<std::shared_ptr<desk::WebView>, std::string> makeReviewWebView(des
   if (!folder) return std::unexpected(INVALID_REVIEW_FOLDER);
   const std::filesystem::path page = *folder / REVIEW_PAGE_NAME;
 
-  const auto status = status_no_follow(page);
-  if (!status) return std::unexpected(status.error());
-  if (!status->is_regular()) return std::unexpected(REVIEW_CHANGED);
-  const auto canonical = canonical_path(page);
-  if (!canonical) return std::unexpected(canonical.error());
-  if (!same_components(*canonical, page)) return std::unexpected(REVIEW_CHANGED);
+  const auto status = desk::current_file_status(page);
+  if (!status) {
+    if (status.error().replaced) return std::unexpected(REVIEW_CHANGED);
+    return std::unexpected(status.error().system_message);
+  }
   if (status->size != review_page.size()) return std::unexpected(REVIEW_CHANGED);
   const auto bytes = read_whole_file(page);
   if (!bytes) return std::unexpected(bytes.error());
@@ -74,8 +74,15 @@ std::expected<void, std::string> showReview(desk::DeskWindow& desk, const std::f
                                     {13, size.height - 40, 164, 32});
   back->setKeyEquivalent(desk::KEY_ESCAPE);
   back->setKeyEquivalentModifierMask(desk::NoModifier);
-  auto finder = desk::addActionButton(delegate, *container, desk::DeskAction::ShowInFinder, FINDER_TITLE, "folder",
-                                      {size.width - 177, size.height - 40, 164, 32});
+  auto finder = desk::addActionButton(delegate, *container, desk::DeskAction::ShowInFinder, std::string(FINDER_TITLE),
+                                      "folder", {size.width - 177, size.height - 40, 164, 32});
+  // The bar's status line, between the buttons: empty unless the folder could not be shown.
+  auto status = toolkit.makeLabel("");
+  status->setFont({12, false});
+  status->setTextColour(desk::Colour::SecondaryLabel);
+  status->setLineBreakMode(desk::LineBreak::TruncateMiddle);
+  status->setFrame({190, size.height - 34, size.width - 380, 20});
+  container->addSubview(status);
 
   window.setContentView(container);
   window.setContentSize(size);
@@ -88,7 +95,15 @@ std::expected<void, std::string> showReview(desk::DeskWindow& desk, const std::f
     delegate.setPending(desk::NO_ACTION);
 
   while (desk.nextAction() == desk::DeskAction::ShowInFinder) {
-    toolkit.activateFileViewerSelecting({run_folder});
+    if (toolkit.activateFileViewerSelecting({run_folder})) {
+      status->setString("");
+      status->setToolTip("");
+    } else {
+      const std::string text =
+          desk::withFolder(desk::platformText(desk::PlatformText::FolderNotShown), display_path(run_folder));
+      status->setString(text);
+      status->setToolTip(text);
+    }
   }
 
   delegate.truncateActions(table_length);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "desk/desk_window.h"
+#include "desk/platform_texts.h"
 #include "desk/toolkit.h"
 
 namespace kadrel::viewer {
@@ -23,7 +24,7 @@ inline constexpr const char* REVIEW_NOT_STARTED = "Could not start the review. O
 inline constexpr const char* REVIEW_PAGE_NAME = "Review.html";
 inline constexpr const char* REVIEW_PAGE_LINK = "Review.html#desktop";
 inline constexpr const char* BACK_TITLE = "Back to editor";
-inline constexpr const char* FINDER_TITLE = "Show in Finder";
+inline constexpr std::string_view FINDER_TITLE = desk::platformText(desk::PlatformText::ShowFolder);
 inline constexpr double REVIEW_MAX_WIDTH = 1240;
 inline constexpr double REVIEW_MAX_HEIGHT = 860;
 inline constexpr double REVIEW_BAR_HEIGHT = 50;

@@ -49,26 +49,37 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
                      ASSERT_NE(content, editor);
                      EXPECT_EQ(content->frame(), (desk::Rect{0, 0, 1240, 811}));
                      EXPECT_EQ(window.contentSize(), (desk::Size{1240, 811}));
-                     ASSERT_EQ(content->subviews().size(), 3u);
+                     ASSERT_EQ(content->subviews().size(), 4u);
                      const auto& web = static_cast<const desk::WebView&>(*content->subviews()[0]);
                      ASSERT_EQ(web.kind(), desk::ViewKind::WebView);
-                     EXPECT_EQ(web.frame(), (desk::Rect{0, 0, 1240, 761}));
+                     // The page fills the window under a bar that holds the two buttons, left and right.
+                     const desk::Rect page = web.frame(), bounds = content->frame();
+                     EXPECT_EQ(page.x, 0);
+                     EXPECT_EQ(page.y, 0);
+                     EXPECT_EQ(page.width, bounds.width);
+                     EXPECT_EQ(bounds.height - page.height, REVIEW_BAR_HEIGHT);
                      EXPECT_EQ(web.websiteDataStore(), desk::WebsiteDataStore::NonPersistent);
                      EXPECT_EQ(web.url(), *fileURL(r.folder, true) + "Review.html#desktop");
                      EXPECT_EQ(web.readAccessURL(), *fileURL(r.folder, true));
                      const auto& back = static_cast<const desk::Button&>(*content->subviews()[1]);
                      const auto& finder = static_cast<const desk::Button&>(*content->subviews()[2]);
                      EXPECT_EQ(back.title(), "Back to editor");
-                     EXPECT_EQ(back.frame(), (desk::Rect{13, 771, 164, 32}));
+                     for (const desk::Rect& button : {back.frame(), finder.frame()}) {
+                       EXPECT_GE(button.y, page.height) << "in the bar, above the page";
+                       EXPECT_LE(button.y + button.height, bounds.height);
+                       EXPECT_GE(button.x, 0);
+                       EXPECT_LE(button.x + button.width, bounds.width);
+                     }
+                     EXPECT_LT(back.frame().x + back.frame().width, bounds.width / 2) << "back on the left";
+                     EXPECT_GT(finder.frame().x, bounds.width / 2) << "the folder on the right";
                      EXPECT_EQ(back.tag(), 6);
                      EXPECT_EQ(back.image()->symbol, "chevron.left");
                      EXPECT_EQ(back.keyEquivalent(), (desk::KeyEquivalent{desk::KEY_ESCAPE, desk::NoModifier}));
-                     EXPECT_EQ(finder.title(), "Show in Finder");
-                     EXPECT_EQ(finder.frame(), (desk::Rect{1063, 771, 164, 32}));
+                     EXPECT_EQ(finder.title(), FINDER_TITLE);
                      EXPECT_EQ(finder.tag(), 7);
                      EXPECT_EQ(r.toolkit.focus_log.back(), "WebView");
                    }),
-                   Step::press("Show in Finder"), Step::press("Show in Finder"), Step::press("Show in Finder"),
+                   Step::press(std::string(FINDER_TITLE)), Step::press(std::string(FINDER_TITLE)), Step::press(std::string(FINDER_TITLE)),
                    Step::press("Back to editor")});
   ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
   EXPECT_TRUE(checked);
@@ -81,6 +92,50 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
   EXPECT_EQ(r.webViews(), 0u) << "the review's web view is released";
   EXPECT_TRUE(r.toolkit.mismatches.empty());
   EXPECT_EQ(r.desk->delegate().pending(), desk::NO_ACTION) << "the Back press was consumed";
+}
+
+bool overlaps(const desk::Rect& a, const desk::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST(ReviewViewerTest, WhenNothingShowsTheFolderTheBarSaysSoWithItsPath) {
+  Review r;
+  r.toolkit.file_viewer_answers = false;
+  std::string said_after_failure, said_after_success;
+  bool laid_out = false;
+  auto status_text = [&] {
+    for (const auto& view : r.desk->window().contentView()->subviews()) {
+      if (view->kind() == desk::ViewKind::Label) return static_cast<const desk::Label&>(*view).string();
+    }
+    return std::string("no status line");
+  };
+  r.toolkit.queue({Step::press(std::string(FINDER_TITLE)), Step::then([&] {
+                     said_after_failure = status_text();
+                     // The status line lies inside the bar, clear of both buttons.
+                     const auto content = r.desk->window().contentView();
+                     const desk::Rect bounds = content->frame();
+                     desk::Rect label, web;
+                     std::vector<desk::Rect> buttons;
+                     for (const auto& view : content->subviews()) {
+                       if (view->kind() == desk::ViewKind::Label) label = view->frame();
+                       if (view->kind() == desk::ViewKind::WebView) web = view->frame();
+                       if (view->kind() == desk::ViewKind::Button) buttons.push_back(view->frame());
+                     }
+                     EXPECT_GE(label.x, 0);
+                     EXPECT_LE(label.x + label.width, bounds.width);
+                     EXPECT_LE(label.y + label.height, bounds.height);
+                     EXPECT_FALSE(overlaps(label, web));
+                     for (const desk::Rect& button : buttons) EXPECT_FALSE(overlaps(label, button));
+                     laid_out = true;
+                     r.toolkit.file_viewer_answers = true;
+                   }),
+                   Step::press(std::string(FINDER_TITLE)), Step::then([&] { said_after_success = status_text(); }),
+                   Step::press("Back to editor")});
+  ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
+  EXPECT_TRUE(laid_out);
+  EXPECT_NE(said_after_failure.find(r.folder.string()), std::string::npos) << said_after_failure;
+  EXPECT_EQ(said_after_success, "") << "a folder shown clears the message";
+  EXPECT_EQ(r.toolkit.file_viewer_requests.size(), 2u);
 }
 
 TEST(ReviewViewerTest, EscapeGoesBackAndAClosedWindowStaysClosed) {
@@ -111,7 +166,7 @@ TEST(ReviewViewerTest, APressOnTheEditorWhileThePageLoadsDoesNotEndTheReview) {
     Review r;
     r.desk->refresh("", "", "", "", true, true);
     r.toolkit.web_load_runs_events = true;
-    r.toolkit.queue({Step::press(row.pressed), Step::press("Show in Finder"), Step::press("Back to editor")});
+    r.toolkit.queue({Step::press(row.pressed), Step::press(std::string(FINDER_TITLE)), Step::press("Back to editor")});
     ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE)) << row.pressed;
     EXPECT_EQ(r.toolkit.file_viewer_requests.size(), 1u) << row.pressed;
     EXPECT_EQ(r.toolkit.remaining(), 0u) << row.pressed;

@@ -30,6 +30,9 @@ let context;
 let mainRun;
 let hostileRun;
 let realRun;
+let longRun;
+const LONG_BRIEF = 'A very long brief for the morning coffee routine that keeps going · '.repeat(6) +
+  'กาแฟยามเช้าแบบง่าย ๆ สำหรับคนทำงานที่อยากเริ่มวันใหม่อย่างสดชื่น';
 
 /** A draft run of the program itself on two small generated inputs; returns the run folder. */
 function makeRealRun() {
@@ -64,6 +67,7 @@ before(async () => {
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kadrel-review-'));
   mainRun = makeRun('Kadrel-1', BRIEF);
   hostileRun = makeRun('Kadrel-2', HOSTILE_BRIEF, '--bare');
+  longRun = makeRun('Kadrel-3', LONG_BRIEF);
   fs.rmSync(path.join(hostileRun, 'TikTok', 'TikTok.mp4'));
   if (PROGRAM) realRun = makeRealRun();
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -387,12 +391,75 @@ describe('review page', () => {
     await refused.page.clock.pauseAt(CLOCK_PAUSE);
     const post = refused.page.locator('button.copy').nth(1);
     await post.click();
-    await refused.page.waitForFunction(() => document.querySelectorAll('button.copy')[1].textContent === 'Press ⌘C');
+    // Off a Mac the hint names Ctrl.
+    await refused.page.waitForFunction(() => document.querySelectorAll('button.copy')[1].textContent === 'Press Ctrl+C');
     assert.equal(await refused.page.evaluate(() => window.getSelection().toString()),
       await text(refused.page, '#post'));
     await refused.page.clock.runFor(1800);
     assert.equal(await post.textContent(), 'Copy');
     await refused.close();
+  });
+
+  test('the copy hint names the reader\'s keyboard: ⌘C on a Mac, Ctrl+C elsewhere', async () => {
+    const rows = [['MacIntel', 'Press ⌘C'], ['iPhone', 'Press ⌘C'], ['Linux x86_64', 'Press Ctrl+C'], ['Win32', 'Press Ctrl+C']];
+    for (const [platform, hint] of rows) {
+      const { page, close } = await openReview(mainRun, {
+        beforeLoad: (p) => p.addInitScript((name) => {
+          Object.defineProperty(Navigator.prototype, 'platform', { get: () => name });
+          navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+        }, platform),
+      });
+      await page.locator('button.copy').first().click();
+      await page.waitForFunction(() => document.querySelector('button.copy').textContent.startsWith('Press'));
+      assert.equal(await page.locator('button.copy').first().textContent(), hint, platform);
+      await close();
+    }
+  });
+
+  test('phone width: a very long title stops after three lines, the full text stays', async () => {
+    const { page, close } = await openReview(longRun, { viewport: PHONE });
+    const title = await page.locator('h1').evaluate((h1) => ({
+      height: h1.getBoundingClientRect().height,
+      line: parseFloat(getComputedStyle(h1).lineHeight),
+      full: h1.scrollHeight,
+      text: h1.textContent,
+      tooltip: h1.title,
+    }));
+    assert.equal(title.text, LONG_BRIEF);
+    assert.equal(title.tooltip, LONG_BRIEF);
+    assert.ok(title.height <= 3 * title.line + 1, `three lines at most (${title.height}px, lines of ${title.line}px)`);
+    assert.ok(title.height >= 3 * title.line - 1, 'and all three are used');
+    assert.ok(title.full > title.height, 'the rest is clamped, not lost');
+    await screenshot(page, 'review-phone-long-title.png');
+    // Wide windows keep their one line with an ellipsis.
+    await page.setViewportSize(WIDE);
+    assert.equal(await page.locator('h1').evaluate((h1) => getComputedStyle(h1).whiteSpace), 'nowrap');
+    await close();
+  });
+
+  test('phone width: a lesson clip\'s own controls leave its caption bar free', async () => {
+    const { page, close } = await openReview(mainRun, { viewport: PHONE });
+    await page.getByRole('button', { name: 'CapCut guide' }).click();
+    await page.locator('#step').selectOption('1');
+    await page.waitForFunction(() => document.querySelector('#lesson video')?.classList.contains('fitted'));
+    const fit = await page.locator('#lesson video').evaluate((video) => {
+      const box = video.getBoundingClientRect();
+      const area = document.getElementById('lesson').getBoundingClientRect();
+      const scale = Math.min(box.width / video.videoWidth, box.height / video.videoHeight);
+      return {
+        box, area, picture: video.videoHeight * scale, pictureWidth: video.videoWidth * scale,
+        limit: window.innerHeight * 0.35, position: getComputedStyle(video).objectPosition,
+      };
+    });
+    // The picture sits at the top; under it stays room for the controls, whose strip is 72 px high.
+    assert.ok(fit.box.height - fit.picture >= 71, `room under the picture (${fit.box.height - fit.picture}px)`);
+    assert.ok(fit.box.height <= fit.limit + 1, 'within 35 % of the viewport height');
+    assert.ok(fit.box.left >= fit.area.left - 0.5 && fit.box.right <= fit.area.right + 0.5, 'inside the lesson area');
+    assert.ok(fit.pictureWidth <= fit.area.width + 0.5);
+    assert.equal(fit.position.split(' ')[1], '0%', 'the picture at the top');
+    await page.locator('#lesson video').evaluate((v) => v.pause());
+    await screenshot(page, 'review-phone-lesson.png');
+    await close();
   });
 
   test('wide windows: two columns, a panel that scrolls on its own, a bounded stage', async () => {

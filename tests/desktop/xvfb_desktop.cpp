@@ -1,15 +1,24 @@
-// The real desktop window on a virtual display: the GTK code path from the
-// pickers to a real draft run, the review in WebKit, and the folder limit of
-// the review's web view. A driver on the GTK main loop plays the user, finding
-// widgets as a person would (by their names and labels); both screens are
-// saved as pictures in the build folder.
+// The real desktop window on a virtual display with a window manager: the GTK
+// code path from the pickers to a real draft run, the progress dialog, the
+// review in WebKit with the folder limit of its web view, the hand-off to the
+// real Shotcut, and the keyboard as a user types on it (a Thai layout
+// included). A driver on the GTK main loop plays the user, finding widgets as
+// a person would (by their names and labels) and pressing real keys and
+// buttons through the X server; the screens are saved as pictures in the
+// build folder.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/files.h"
@@ -19,6 +28,12 @@
 #include "ui/capcut_handoff.h"
 #include "ui/desk_controller.h"
 #include "viewer/file_url.h"
+
+// Xlib's macros (None, Status, True…) would clash with the names above: it comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 namespace kadrel::ui {
 namespace {
@@ -87,6 +102,155 @@ bool savePicture(GtkWidget* window, const fs::path& file, int& width, int& heigh
   return saved;
 }
 
+Display* xDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+// The atoms' names in a property of a window (a list of atoms).
+std::vector<std::string> atomList(Display* display, ::Window window, const char* property) {
+  std::vector<std::string> names;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) == Success && data != nullptr) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display, atoms[i]);
+      names.emplace_back(name != nullptr ? name : "");
+      if (name != nullptr) XFree(name);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  return names;
+}
+
+std::vector<long> cardinalList(Display* display, ::Window window, const char* property, Atom kind) {
+  std::vector<long> values;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False, kind, &type,
+                         &format, &count, &after, &data) == Success && data != nullptr) {
+    const long* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
+::Window xWindowOf(GtkWidget* window) { return GDK_WINDOW_XID(gtk_widget_get_window(window)); }
+
+bool iconified(GtkWidget* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window);
+  return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+// Keys and clicks as the X server delivers them from a keyboard and a mouse.
+void fakeKey(KeySym sym, bool press) {
+  XTestFakeKeyEvent(xDisplay(), XKeysymToKeycode(xDisplay(), sym), press ? True : False, CurrentTime);
+  XFlush(xDisplay());
+}
+
+/// Presses the key that types `sym` on a US keyboard, with the modifiers held.
+void chord(std::vector<KeySym> modifiers, KeySym key) {
+  for (KeySym m : modifiers) fakeKey(m, true);
+  fakeKey(key, true);
+  fakeKey(key, false);
+  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) fakeKey(*m, false);
+}
+
+void clickOn(GtkWidget* widget) {
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(widget, &allocation);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+  if (!gtk_widget_get_has_window(widget)) {
+    x += allocation.x;
+    y += allocation.y;
+  }
+  XTestFakeMotionEvent(xDisplay(), -1, x + allocation.width / 2, y + allocation.height / 2, CurrentTime);
+  XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
+  XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+  XFlush(xDisplay());
+}
+
+bool saveScreen(const fs::path& file) {
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* picture =
+      gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  if (picture == nullptr) return false;
+  const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(picture);
+  return saved;
+}
+
+/// The process running `program` with `argument` among its arguments; 0 when there is none.
+pid_t processWithArgument(const fs::path& program, const std::string& argument) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    if (fs::read_symlink(entry.path() / "exe", error) != program) continue;
+    const std::string arguments = testing::read_file(entry.path() / "cmdline");
+    std::size_t start = 0;
+    for (std::size_t end; (end = arguments.find('\0', start)) != std::string::npos; start = end + 1) {
+      if (arguments.compare(start, end - start, argument) == 0) return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return 0;
+}
+
+/// A program of the test's own that runs beside it until the end of the scope.
+class Companion {
+ public:
+  explicit Companion(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, &error)) {
+      ADD_FAILURE() << "could not start " << argv[0] << ": " << error->message;
+      g_error_free(error);
+    }
+  }
+  ~Companion() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    (void)::waitpid(pid_, &status, 0);
+    g_spawn_close_pid(pid_);
+  }
+  Companion(const Companion&) = delete;
+  Companion& operator=(const Companion&) = delete;
+
+ private:
+  GPid pid_ = 0;
+};
+
+/// The window manager the desktop tests run under, ready when this returns.
+class WindowManager : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no display; run under Xvfb";
+    wm_ = std::make_unique<Companion>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cardinalList(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(cardinalList(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty())
+        << "openbox did not start";
+    XCloseDisplay(display);
+  }
+  void TearDown() override { wm_.reset(); }
+
+ private:
+  std::unique_ptr<Companion> wm_;
+};
+
+const auto* const window_manager = ::testing::AddGlobalTestEnvironment(new WindowManager);
+
 /// A user who acts one step at a time, each step waiting until its condition holds.
 class Driver {
  public:
@@ -96,7 +260,15 @@ class Driver {
 
   void start() {
     started_ = std::chrono::steady_clock::now();
-    g_timeout_add(DRIVER_TICK_MS, [](gpointer self) -> gboolean { return static_cast<Driver*>(self)->tick(); }, this);
+    source_ = g_timeout_add(DRIVER_TICK_MS, [](gpointer self) -> gboolean { return static_cast<Driver*>(self)->tick(); },
+                            this);
+  }
+  Driver() = default;
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+  // The next test's main loop must not tick a driver that is gone.
+  ~Driver() {
+    if (source_ != 0) g_source_remove(source_);
   }
 
   bool finished() const { return next_ == steps_.size(); }
@@ -104,7 +276,10 @@ class Driver {
 
  private:
   gboolean tick() {
-    if (finished()) return G_SOURCE_REMOVE;
+    if (finished()) {
+      source_ = 0;
+      return G_SOURCE_REMOVE;
+    }
     if (std::chrono::steady_clock::now() - started_ > GIVE_UP_AFTER) {
       ADD_FAILURE() << "the desktop did not get past: " << steps_[next_].first;
       for (GtkWindow* window : visibleToplevels()) {
@@ -119,6 +294,7 @@ class Driver {
 
   std::vector<std::pair<std::string, Step>> steps_;
   std::size_t next_ = 0;
+  guint source_ = 0;
   std::chrono::steady_clock::time_point started_;
 };
 
@@ -257,7 +433,18 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   RunOutcome kept;
   int editor_width = 0, editor_height = 0, review_width = 0, review_height = 0;
   int content_width = 0, content_height = 0;
-  std::string inside_load, outside_load, page_uri, status_after_run;
+  std::string inside_load, outside_load, link_load, up_load, page_uri, status_after_run;
+  std::vector<std::string> progress_allowed, progress_states;
+  bool progress_modal = false, progress_transient = false, bar_below_stage = false, bar_inside = false;
+  bool main_back_after_run = false, editor_window = false, dialog_back = true;
+  int minimise_ticks = 0;
+  bool progress_own_title_bar = false, shown_while_loading = false;
+  std::vector<long> progress_motif;
+  std::string folder_message, hand_off_message;
+  pid_t editor_pid = 0;
+  // Shotcut keeps its settings under the home folder: a throwaway one.
+  setenv("HOME", (temp / "home").c_str(), 1);
+  fs::create_directory(temp / "home");
 
   driver.then("the window shows", [] {
     GtkWidget* window = mainWindow();
@@ -286,6 +473,47 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     return savePicture(window, artefacts / "desktop-editor.png", editor_width, editor_height);
   });
   driver.then("create five cuts", press("Create five cuts"));
+  driver.then("the progress dialog", [&] {
+    GtkWidget* dialog = dialogWithText("Kadrel   /   Making five cuts");
+    if (dialog == nullptr || !gtk_widget_get_mapped(dialog)) return false;
+    // Let the window manager take the dialog in and publish what it allows.
+    Display* display = xDisplay();
+    const std::vector<std::string> allowed = atomList(display, xWindowOf(dialog), "_NET_WM_ALLOWED_ACTIONS");
+    if (allowed.empty()) return false;
+    progress_allowed = allowed;
+    progress_modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+    progress_transient = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(dialog))) == mainWindow();
+    progress_states = atomList(display, xWindowOf(dialog), "_NET_WM_STATE");
+    // The bar lies under the stage text, inside the dialog.
+    GtkWidget* bar = GTK_WIDGET(first<GtkProgressBar>(dialog, GTK_TYPE_PROGRESS_BAR));
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GtkWidget* stage = nullptr;
+    for (GtkWidget* widget : widgetsOf(area)) {
+      if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget)) stage = widget;  // the secondary text comes last
+    }
+    if (bar != nullptr && stage != nullptr) {
+      int bar_y = 0, stage_y = 0, dummy = 0;
+      gtk_widget_translate_coordinates(bar, dialog, 0, 0, &dummy, &bar_y);
+      gtk_widget_translate_coordinates(stage, dialog, 0, 0, &dummy, &stage_y);
+      bar_below_stage = bar_y >= stage_y + gtk_widget_get_allocated_height(stage);
+      bar_inside = bar_y + gtk_widget_get_allocated_height(bar) <= gtk_widget_get_allocated_height(dialog);
+    }
+    progress_motif = cardinalList(display, xWindowOf(dialog), "_MOTIF_WM_HINTS", AnyPropertyType);
+    GtkWidget* title_bar = gtk_window_get_titlebar(GTK_WINDOW(dialog));
+    progress_own_title_bar = title_bar != nullptr && GTK_IS_HEADER_BAR(title_bar) &&
+                             !gtk_header_bar_get_show_close_button(GTK_HEADER_BAR(title_bar));
+    saveScreen(artefacts / "desktop-progress.png");
+    // A user minimises the dialog while the run works.
+    gtk_window_iconify(GTK_WINDOW(dialog));
+    return true;
+  });
+  driver.then("minimising takes nothing away", [&] {
+    GtkWidget* dialog = dialogWithText("Kadrel   /   Making five cuts");
+    if (dialog == nullptr) return true;  // the run ended first; the check after it still holds
+    if (++minimise_ticks < 10) return false;
+    dialog_back = !iconified(dialog) && !iconified(mainWindow());
+    return dialog_back;
+  });
   driver.then("the run finishes", [&] {
     if (GtkWidget* error = dialogWithText("Kadrel")) {
       gchar* text = nullptr;
@@ -298,16 +526,31 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     if (dialogWithText("Kadrel   /   Making five cuts") != nullptr) return false;
     GtkWidget* review = buttonNamed(mainWindow(), "Review");
     if (review == nullptr || !gtk_widget_is_sensitive(review)) return false;
+    main_back_after_run = !iconified(mainWindow()) && gtk_widget_get_mapped(mainWindow());
     for (GtkWidget* widget : widgetsOf(mainWindow())) {
       if (GTK_IS_LABEL(widget) && gtk_label_get_line_wrap(GTK_LABEL(widget)))
         status_after_run = gtk_label_get_text(GTK_LABEL(widget));
     }
     return true;
   });
+  driver.then("files for the folder limit", [&] {
+    // The limit is drawn from the folder's files when the review opens.
+    writePicture(kept.run_folder / "inside.png");
+    fs::create_symlink(temp / "outside.png", kept.run_folder / "link.png");
+    return true;
+  });
   driver.then("open the review", press("Review"));
   driver.then("the page has loaded", [&] {
     WebKitWebView* web = first<WebKitWebView>(mainWindow(), WEBKIT_TYPE_WEB_VIEW);
-    if (web == nullptr || webkit_web_view_is_loading(web)) return false;
+    if (web == nullptr) return false;
+    // Until the page has loaded, the window shows a plain backdrop, not a half-built page.
+    GtkWidget* holder = gtk_widget_get_parent(GTK_WIDGET(web));
+    const bool page_showing = GTK_IS_STACK(holder) && gtk_stack_get_visible_child(GTK_STACK(holder)) == GTK_WIDGET(web);
+    if (webkit_web_view_is_loading(web)) {
+      if (page_showing) shown_while_loading = true;
+      return false;
+    }
+    if (!page_showing) return false;
     page_uri = webkit_web_view_get_uri(web) != nullptr ? webkit_web_view_get_uri(web) : "";
     // The page's own script sets the title once it has run.
     return webkit_web_view_get_title(web) != nullptr;
@@ -315,10 +558,12 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   driver.then("reads stay inside the run folder", [&] {
     WebKitWebView* web = first<WebKitWebView>(mainWindow(), WEBKIT_TYPE_WEB_VIEW);
     const fs::path run_folder = viewer::fileSystemPath(page_uri)->parent_path();
-    writePicture(run_folder / "inside.png");
     inside_load = imageLoad(web, *viewer::fileURL(run_folder / "inside.png", false));
     outside_load = imageLoad(web, *viewer::fileURL(temp / "outside.png", false));
+    link_load = imageLoad(web, *viewer::fileURL(run_folder / "link.png", false));
+    up_load = imageLoad(web, *viewer::fileURL(run_folder, true) + "Instagram/%2e%2e/%2e%2e/outside.png");
     fs::remove(run_folder / "inside.png");
+    fs::remove(run_folder / "link.png");
     return true;
   });
   int settle = 0;
@@ -331,14 +576,66 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     int width = 0, height = 0;
     return savePicture(mainWindow(), artefacts / "desktop-review.png", width, height);
   });
-  driver.then("show in the file manager", press("Show in Finder"));
+  driver.then("show in the file manager", press("Show in Files"));
+  driver.then("no file manager here: the bar says where the folder is", [&] {
+    for (GtkWidget* widget : widgetsOf(mainWindow())) {
+      if (!GTK_IS_LABEL(widget)) continue;
+      const std::string text = gtk_label_get_text(GTK_LABEL(widget));
+      if (text.find(kept.run_folder.string()) != std::string::npos) {
+        folder_message = text;
+        while (gtk_events_pending()) gtk_main_iteration();
+        int width = 0, height = 0;
+        savePicture(mainWindow(), artefacts / "desktop-review-folder-message.png", width, height);
+        return true;
+      }
+    }
+    return false;
+  });
   driver.then("back to the editor", press("Back to editor"));
   driver.then("the editor is back", [&] {
     GtkWidget* window = mainWindow();
     if (window == nullptr || first<WebKitWebView>(window, WEBKIT_TYPE_WEB_VIEW) != nullptr) return false;
     return buttonNamed(window, "Create five cuts") != nullptr;
   });
-  driver.then("close the window", [] {
+  driver.then("send to Shotcut", press("Send to Shotcut"));
+  driver.then("choose TikTok", [] {
+    GtkWidget* choice = dialogWithText("Send finished MP4s to Shotcut");
+    if (choice == nullptr) return false;
+    gtk_dialog_response(GTK_DIALOG(choice), desk::ALERT_FIRST_BUTTON + 3);
+    return true;
+  });
+  driver.then("Shotcut took the file", [&] {
+    GtkWidget* result = nullptr;
+    for (GtkWindow* window : visibleToplevels()) {
+      if (GTK_IS_MESSAGE_DIALOG(window)) result = GTK_WIDGET(window);
+    }
+    if (result == nullptr) return false;
+    gchar* message = nullptr;
+    g_object_get(result, "text", &message, nullptr);
+    hand_off_message = message != nullptr ? message : "";
+    g_free(message);
+    gtk_dialog_response(GTK_DIALOG(result), desk::ALERT_FIRST_BUTTON);
+    return true;
+  });
+  driver.then("Shotcut runs with the TikTok draft", [&] {
+    editor_pid = processWithArgument("/usr/bin/shotcut", kept.rendered_files[1].path.string());
+    return editor_pid > 0;
+  });
+  driver.then("Shotcut shows its window", [&] {
+    Display* display = xDisplay();
+    for (long client : cardinalList(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+      const std::vector<long> pid = cardinalList(display, static_cast<::Window>(client), "_NET_WM_PID", XA_CARDINAL);
+      if (!pid.empty() && pid[0] == editor_pid) editor_window = true;
+    }
+    return editor_window;
+  });
+  int painted = 0;
+  driver.then("picture of Shotcut with the draft", [&] {
+    if (++painted < 60) return false;  // let it load the clip and paint
+    return saveScreen(artefacts / "desktop-shotcut.png");
+  });
+  driver.then("close Shotcut and the window", [&] {
+    ::kill(editor_pid, SIGTERM);
     gtk_window_close(GTK_WINDOW(mainWindow()));
     return true;
   });
@@ -349,7 +646,7 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
         if (outcome) kept = *outcome;
         return outcome;
       },
-      [](std::span<const RenderedFile> files) { return handOffToCapCut(files); },
+      [](std::span<const RenderedFile> files) { return handOffToEditor(files); },
   };
   driver.start();
   runDesk(*toolkit, services);
@@ -363,11 +660,261 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   EXPECT_EQ(page_uri, *viewer::fileURL(kept.run_folder, true) + "Review.html#desktop");
   EXPECT_EQ(inside_load, "loaded") << "a file of the run folder";
   EXPECT_EQ(outside_load, "blocked") << "a file outside the run folder";
+  EXPECT_EQ(link_load, "blocked") << "a link in the run folder to a file outside it";
+  EXPECT_EQ(up_load, "blocked") << "escaped dot segments out of the run folder";
   // On the 1600 × 1000 screen the review's content is 1240 × 860.
   EXPECT_EQ(review_width, 1240);
   EXPECT_EQ(review_height, 860);
+  EXPECT_FALSE(shown_while_loading) << "the first review shows its page only once it has loaded";
+  EXPECT_TRUE(progress_modal) << "the progress dialog is modal";
+  EXPECT_TRUE(progress_transient) << "and belongs to the main window";
+  for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+    EXPECT_EQ(std::count(progress_allowed.begin(), progress_allowed.end(), action), 0) << action;
+  EXPECT_EQ(std::count(progress_allowed.begin(), progress_allowed.end(), "_NET_WM_ACTION_MOVE"), 1);
+  // The hints the dialog gives: functions (field 1) and decorations (field 2) without minimise or maximise.
+  constexpr long FUNCTIONS = 1, DECORATIONS = 2, ALL = 1, FUNC_MINIMIZE = 8, FUNC_MAXIMIZE = 16, FUNC_CLOSE = 32,
+                 DECOR_MINIMIZE = 32, DECOR_MAXIMIZE = 64;
+  ASSERT_GE(progress_motif.size(), 3u);
+  EXPECT_EQ(progress_motif[0] & (FUNCTIONS | DECORATIONS), FUNCTIONS | DECORATIONS);
+  EXPECT_EQ(progress_motif[1] & (ALL | FUNC_MINIMIZE | FUNC_MAXIMIZE | FUNC_CLOSE), 0);
+  EXPECT_EQ(progress_motif[2] & (ALL | DECOR_MINIMIZE | DECOR_MAXIMIZE), 0);
+  EXPECT_TRUE(progress_own_title_bar) << "the dialog's own title bar, without window controls";
+  EXPECT_TRUE(dialog_back) << "a minimised progress dialog and its main window come straight back";
+  EXPECT_EQ(std::count(progress_states.begin(), progress_states.end(), "_NET_WM_STATE_MODAL"), 1);
+  EXPECT_TRUE(bar_below_stage) << "the bar lies under the stage text";
+  EXPECT_TRUE(bar_inside);
+  EXPECT_TRUE(main_back_after_run) << "a main window minimised during the run comes back";
+  EXPECT_TRUE(folder_message.starts_with("No file manager could show the run folder: ")) << folder_message;
+  EXPECT_EQ(hand_off_message, "Shotcut is opening the drafts");
+  EXPECT_GT(editor_pid, 0) << "Shotcut started with the TikTok draft";
+  EXPECT_TRUE(editor_window) << "Shotcut showed a window";
   EXPECT_TRUE(fs::exists(artefacts / "desktop-editor.png"));
   EXPECT_TRUE(fs::exists(artefacts / "desktop-review.png"));
+}
+
+}  // namespace
+}  // namespace kadrel::ui
+
+namespace kadrel::ui {
+namespace {
+
+std::string briefText() {
+  GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
+  if (editor == nullptr) return "<no editor>";
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(editor);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+bool wholeBriefSelected() {
+  GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(editor);
+  GtkTextIter from, to;
+  if (!gtk_text_buffer_get_selection_bounds(buffer, &from, &to)) return false;
+  return gtk_text_iter_is_start(&from) && gtk_text_iter_is_end(&to);
+}
+
+/// Clicks the button with the real pointer once it is there and enabled.
+Driver::Step click(std::string name) {
+  return [name] {
+    GtkWidget* window = mainWindow();
+    GtkWidget* button = window != nullptr ? buttonNamed(window, name) : nullptr;
+    if (button == nullptr || !gtk_widget_is_sensitive(button) || !gtk_window_is_active(GTK_WINDOW(window)))
+      return false;
+    clickOn(button);
+    return true;
+  };
+}
+
+Driver::Step cancelPanel() {
+  return [] {
+    GtkFileChooser* chooser = openChooser();
+    if (chooser == nullptr) return false;
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    return true;
+  };
+}
+
+Driver::Step keys(std::vector<KeySym> modifiers, KeySym key) {
+  return [modifiers, key] {
+    GtkWidget* window = mainWindow();
+    if (window == nullptr || !gtk_window_is_active(GTK_WINDOW(window)) || openChooser() != nullptr) return false;
+    chord(modifiers, key);
+    return true;
+  };
+}
+
+Driver::Step briefReads(std::string expected, std::string& seen) {
+  return [expected, &seen] {
+    seen = briefText();
+    return seen == expected;
+  };
+}
+
+// Ctrl and Shift as a user holds them.
+const std::vector<KeySym> CTRL{XK_Control_L};
+const std::vector<KeySym> CTRL_SHIFT{XK_Control_L, XK_Shift_L};
+
+TEST(DesktopOnScreen, ShortcutsAndTypingUnderAThaiLayout) {
+  // Thai first: the keys type Thai letters, and the shortcuts must still work by key.
+  ASSERT_EQ(testing::run_program({"/usr/bin/setxkbmap", "th,us"}), 0);
+  std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
+  ASSERT_TRUE(toolkit) << "no display; run under Xvfb";
+
+  Driver driver;
+  std::string seen;
+  int waited = 0;
+  auto wait_ticks = [&waited](int ticks) {
+    return [&waited, ticks] {
+      if (++waited < ticks) return false;
+      waited = 0;
+      return true;
+    };
+  };
+  bool minimised = false, restored = false, tool_tip_checked = false;
+  driver.then("the window is active", [] {
+    GtkWidget* window = mainWindow();
+    return window != nullptr && gtk_widget_get_mapped(window) && gtk_window_is_active(GTK_WINDOW(window));
+  });
+  driver.then("the buttons speak Linux", [&] {
+    GtkWidget* create = buttonNamed(mainWindow(), "Create five cuts");
+    GtkWidget* send = buttonNamed(mainWindow(), "Send to Shotcut");
+    if (create == nullptr || send == nullptr) return false;
+    gchar* tip = gtk_widget_get_tooltip_text(create);
+    EXPECT_STREQ(tip, "Create five template edits on this computer (Ctrl+Return)");
+    g_free(tip);
+    tool_tip_checked = true;
+    return true;
+  });
+  // A click on a button, then a cancelled picker: the keys still reach the brief.
+  driver.then("click Choose for the reference", click("Choose Style reference"));
+  driver.then("cancel the picker", cancelPanel());
+  driver.then("type a", keys({}, XK_a));
+  driver.then("type s", keys({}, XK_s));
+  driver.then("type d", keys({}, XK_d));
+  driver.then("the Thai letters are in the brief", briefReads("\u0e1f\u0e2b\u0e01", seen));
+  driver.then("click Choose for the footage", click("Choose Footage"));
+  driver.then("cancel that picker", cancelPanel());
+  driver.then("type f", keys({}, XK_f));
+  driver.then("typing went on in the brief", briefReads("\u0e1f\u0e2b\u0e01\u0e14", seen));
+  driver.then("Ctrl+Z", keys(CTRL, XK_z));
+  driver.then("the typing is undone", briefReads("", seen));
+  driver.then("Ctrl+Shift+Z", keys(CTRL_SHIFT, XK_z));
+  driver.then("and redone", briefReads("\u0e1f\u0e2b\u0e01\u0e14", seen));
+  driver.then("put text on the clipboard", [] {
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), " calm sunset", -1);
+    return true;
+  });
+  driver.then("Ctrl+V", keys(CTRL, XK_v));
+  driver.then("the paste is in", briefReads("\u0e1f\u0e2b\u0e01\u0e14 calm sunset", seen));
+  driver.then("Ctrl+Z after the paste", keys(CTRL, XK_z));
+  driver.then("only the paste is undone", briefReads("\u0e1f\u0e2b\u0e01\u0e14", seen));
+  driver.then("Ctrl+A", keys(CTRL, XK_a));
+  driver.then("the whole brief is selected", [] { return wholeBriefSelected(); });
+  // Nothing is chosen, so "Create five cuts" is disabled: its key changes nothing.
+  driver.then("Ctrl+Return while Create is disabled", keys(CTRL, XK_Return));
+  driver.then("let the key arrive", wait_ticks(6));
+  driver.then("the brief is unchanged", [&] {
+    seen = briefText();
+    EXPECT_EQ(seen, "\u0e1f\u0e2b\u0e01\u0e14") << "Ctrl+Return must not replace the selection with a line break";
+    EXPECT_TRUE(wholeBriefSelected());
+    EXPECT_EQ(dialogWithText("Kadrel"), nullptr) << "and starts nothing";
+    return true;
+  });
+  driver.then("Ctrl+M", keys(CTRL, XK_m));
+  driver.then("the window is minimised", [&] { return minimised = iconified(mainWindow()); });
+  driver.then("bring it back", [] {
+    gtk_window_present(GTK_WINDOW(mainWindow()));
+    return true;
+  });
+  driver.then("the window is back", [&] {
+    return restored = !iconified(mainWindow()) && gtk_window_is_active(GTK_WINDOW(mainWindow()));
+  });
+  driver.then("Ctrl+Q", keys(CTRL, XK_q));
+
+  const DeskServices services{
+      [](RunRequest, ProgressSink&) -> std::expected<RunOutcome, std::string> { return std::unexpected("no run"); },
+      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
+  };
+  driver.start();
+  runDesk(*toolkit, services);
+  (void)testing::run_program({"/usr/bin/setxkbmap", "us"});
+
+  EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt() << " (the brief read \"" << seen << "\")";
+  EXPECT_TRUE(tool_tip_checked);
+  EXPECT_TRUE(minimised);
+  EXPECT_TRUE(restored);
+}
+
+TEST(DesktopOnScreen, TheProgressBarFillsWithTheShotCount) {
+  std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
+  ASSERT_TRUE(toolkit) << "no display; run under Xvfb";
+  testing::TempDir temp;
+  const fs::path artefacts = fs::current_path();
+  std::atomic<bool> checked = false;
+  double fraction = -1;
+  std::string stage;
+
+  Driver driver;
+  driver.then("the window shows", [] { return mainWindow() != nullptr && gtk_widget_get_mapped(mainWindow()); });
+  driver.then("type the brief", [] {
+    GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
+    if (editor == nullptr) return false;
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), "Morning coffee", -1);
+    return true;
+  });
+  driver.then("choose the reference", press("Choose Style reference"));
+  driver.then("answer", answerPanel({temp / "reference.mp4"}, false));
+  driver.then("choose the footage", press("Choose Footage"));
+  driver.then("answer", answerPanel({temp / "clip.mp4"}, false));
+  driver.then("choose the output folder", press("Choose Output folder"));
+  driver.then("answer", answerPanel({temp.path()}, true));
+  driver.then("create five cuts", press("Create five cuts"));
+  driver.then("the bar shows 3 of 12 shots", [&] {
+    GtkWidget* dialog = dialogWithText("Kadrel   /   Making five cuts");
+    GtkProgressBar* bar = dialog != nullptr ? first<GtkProgressBar>(dialog, GTK_TYPE_PROGRESS_BAR) : nullptr;
+    if (bar == nullptr || gtk_progress_bar_get_fraction(bar) < 0.2) return false;
+    fraction = gtk_progress_bar_get_fraction(bar);
+    gchar* text = nullptr;
+    g_object_get(dialog, "secondary-text", &text, nullptr);
+    stage = text != nullptr ? text : "";
+    g_free(text);
+    while (gtk_events_pending()) gtk_main_iteration();
+    saveScreen(artefacts / "desktop-progress-shots.png");
+    checked = true;
+    return true;
+  });
+  driver.then("the run ends", [] {
+    GtkWidget* error = dialogWithText("Kadrel");
+    if (error == nullptr) return false;
+    gtk_dialog_response(GTK_DIALOG(error), desk::ALERT_FIRST_BUTTON);
+    return true;
+  });
+  driver.then("close the window", [] {
+    gtk_window_close(GTK_WINDOW(mainWindow()));
+    return true;
+  });
+
+  for (const char* name : {"reference.mp4", "clip.mp4"}) ASSERT_TRUE(write_file(temp / name, "video"));
+  const DeskServices services{
+      [&checked](RunRequest, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+        sink.report("TikTok");
+        sink.report_shots(3, 12);
+        while (!checked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return std::unexpected("stopped after the picture");
+      },
+      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
+  };
+  driver.start();
+  runDesk(*toolkit, services);
+
+  EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
+  EXPECT_DOUBLE_EQ(fraction, 0.25);
+  EXPECT_EQ(stage, "TikTok") << "the stage text above the bar";
 }
 
 }  // namespace

@@ -103,8 +103,6 @@ std::string ScriptedToolkit::describe(const View& view, int depth) {
   return out.str();
 }
 
-void ScriptedToolkit::setActivationPolicy(ActivationPolicy) {}
-
 void ScriptedToolkit::finishLaunching() { launched = true; }
 
 void ScriptedToolkit::endScript(const std::string& why) {
@@ -194,7 +192,11 @@ AlertRecord ScriptedToolkit::record(const Alert& alert, bool in_session) const {
   r.first_button_enabled = alert.buttons().empty() || alert.buttons().front()->isEnabled();
   if (alert.accessoryView() && alert.accessoryView()->kind() == ViewKind::ProgressIndicator) {
     r.has_progress_indicator = true;
-    r.progress_animating = static_cast<const ProgressIndicator&>(*alert.accessoryView()).isAnimating();
+    const auto& indicator = static_cast<const ProgressIndicator&>(*alert.accessoryView());
+    r.progress_animating = indicator.isAnimating();
+    r.progress_indeterminate = indicator.isIndeterminate();
+    r.progress_value = indicator.doubleValue();
+    r.progress_maximum = indicator.maxValue();
   }
   r.in_session = in_session;
   return r;
@@ -233,16 +235,15 @@ std::optional<std::vector<std::filesystem::path>> ScriptedToolkit::runOpenPanel(
     endScript("an open panel \"" + options.message + "\" found no answer in the script");
     return std::nullopt;
   }
-  // Swapped out, not moved: GCC 12 takes a vector moved out of an optional for
-  // uninitialised and warns.
-  std::optional<std::vector<std::filesystem::path>> answer;
-  answer.swap(script_.front().paths);
+  ScriptStep step = std::move(script_.front());
   script_.pop_front();
-  return answer;
+  if (!step.paths) return std::nullopt;
+  return std::move(*step.paths);
 }
 
-void ScriptedToolkit::activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) {
+bool ScriptedToolkit::activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) {
   file_viewer_requests.push_back(paths);
+  return file_viewer_answers;
 }
 
 void ScriptedToolkit::viewCreated(View& view) { views_.push_back(&view); }

@@ -56,6 +56,9 @@ struct AlertRecord {
   bool first_button_enabled = true;
   bool has_progress_indicator = false;
   bool progress_animating = false;
+  bool progress_indeterminate = true;
+  double progress_value = 0;    ///< of progress_maximum, when not indeterminate
+  double progress_maximum = 0;
   bool in_session = false;
   bool operator==(const AlertRecord&) const = default;
 };
@@ -74,6 +77,8 @@ class ScriptedToolkit : public Toolkit {
   /// script step, as a backend that waits for WebKit on the main loop does.
   bool web_load_runs_events = false;
   std::optional<Rect> screen_visible = Rect{0, 0, 1440, 875};
+  /// Whether a file manager (or the default handler) takes "show this folder".
+  bool file_viewer_answers = true;
   std::set<std::string, std::less<>> unknown_symbols;
   /// Runs on every tick of a modal session, after the tick was recorded.
   std::function<void(const Alert&)> on_session_tick;
@@ -100,17 +105,15 @@ class ScriptedToolkit : public Toolkit {
   static std::string describe(const View& view, int depth = 0);
 
   // Toolkit.
-  void setActivationPolicy(ActivationPolicy policy) override;
   void finishLaunching() override;
   void activateIgnoringOtherApps() override {}
-  void updateWindows() override {}
   bool dispatchNextEvent(double seconds) override;
   void setMainMenu(const MainMenu& menu) override { main_menu = menu; }
   ModalSession beginModalSession(Window& window) override;
   void runModalSession(ModalSession& session) override;
   void endModalSession(ModalSession& session) override;
   std::optional<std::vector<std::filesystem::path>> runOpenPanel(const OpenPanelOptions& options) override;
-  void activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) override;
+  bool activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) override;
 
   void viewCreated(View& view) override;
   void viewDestroyed(View& view) override;

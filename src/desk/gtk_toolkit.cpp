@@ -1,0 +1,192 @@
+// The real toolkit on Linux: GTK 3 widgets mirror the layer's views, a
+// GtkHeaderBar carries the window controls and the main menu (so the content
+// keeps its exact size), and WebKitGTK shows web pages with in-memory website
+// data and a content filter that lets the page read only its folder. This file
+// holds the application: palette, icon, event loop and modal sessions.
+#include "desk/gtk_toolkit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace kadrel::desk::gtk {
+
+namespace {
+
+constexpr int SESSION_EVENT_LIMIT = 64;
+
+// The freedesktop icon drawn for each symbol name the desktop uses.
+const std::map<std::string, std::string, std::less<>>& symbolIcons() {
+  static const std::map<std::string, std::string, std::less<>> icons{
+      {"film", "camera-video-symbolic"},
+      {"rectangle.stack", "view-paged-symbolic"},
+      {"folder", "folder-symbolic"},
+      {"play.rectangle", "media-playback-start-symbolic"},
+      {"arrow.up.forward.square", "send-to-symbolic"},
+      {"scissors", "edit-cut-symbolic"},
+      {"chevron.left", "go-previous-symbolic"},
+  };
+  return icons;
+}
+
+}  // namespace
+
+Rgba rgba(Colour colour) {
+  switch (colour) {
+    case Colour::Label: return {0.11, 0.11, 0.12, 1};
+    case Colour::SecondaryLabel: return {0.24, 0.24, 0.26, 0.62};
+    case Colour::PlaceholderText: return {0.24, 0.24, 0.26, 0.32};
+    case Colour::Text: return {0.05, 0.05, 0.06, 1};
+    case Colour::Accent: return {0.345, 0.337, 0.839, 1};
+    case Colour::Separator: return {0.24, 0.24, 0.26, 0.22};
+    case Colour::ControlBackground: return {1, 1, 1, 1};
+  }
+  return {0, 0, 0, 1};
+}
+
+std::string css(Colour colour) {
+  const Rgba c = rgba(colour);
+  char text[64];
+  std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", static_cast<int>(c.r * 255), static_cast<int>(c.g * 255),
+                static_cast<int>(c.b * 255), c.a);
+  return text;
+}
+
+std::string iconName(std::string_view symbol) {
+  const auto& icons = symbolIcons();
+  auto found = icons.find(symbol);
+  return found == icons.end() ? std::string() : found->second;
+}
+
+
+// The application's icon: an indigo tile with three white strips of film cut apart.
+void drawApplicationIcon(cairo_t* cr, double size) {
+  const double radius = size * 0.22;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, size - radius, radius, radius, -M_PI / 2, 0);
+  cairo_arc(cr, size - radius, size - radius, radius, 0, M_PI / 2);
+  cairo_arc(cr, radius, size - radius, radius, M_PI / 2, M_PI);
+  cairo_arc(cr, radius, radius, radius, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, size);
+  cairo_pattern_add_color_stop_rgb(gradient, 0, 0.45, 0.44, 0.95);
+  cairo_pattern_add_color_stop_rgb(gradient, 1, 0.29, 0.27, 0.75);
+  cairo_set_source(cr, gradient);
+  cairo_fill(cr);
+  cairo_pattern_destroy(gradient);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+  const double strip = size * 0.16, gap = size * 0.07;
+  const double heights[] = {0.52, 0.36, 0.44};
+  double x = (size - 3 * strip - 2 * gap) / 2;
+  for (double h : heights) {
+    const double top = (size - size * h) / 2;
+    cairo_rectangle(cr, x, top, strip, size * h);
+    cairo_fill(cr);
+    x += strip + gap;
+  }
+}
+
+GdkPixbuf* applicationIconPixbuf(int size) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(surface);
+  drawApplicationIcon(cr, size);
+  cairo_destroy(cr);
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
+  cairo_surface_destroy(surface);
+  return pixbuf;
+}
+
+void setCss(Peer& peer, GtkWidget* target, const std::string& text) {
+  if (text == peer.css_text) return;
+  GtkStyleContext* context = gtk_widget_get_style_context(target);
+  if (peer.provider != nullptr) {
+    gtk_style_context_remove_provider(context, GTK_STYLE_PROVIDER(peer.provider));
+    g_object_unref(peer.provider);
+    peer.provider = nullptr;
+  }
+  peer.css_text = text;
+  if (text.empty()) return;
+  peer.provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(peer.provider, text.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(peer.provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+std::string fileUriOf(const std::filesystem::path& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string out = uri != nullptr ? uri : "";
+  g_free(uri);
+  return out;
+}
+
+GtkToolkit::GtkToolkit() {
+  g_set_application_name(APPLICATION_NAME);
+  GdkPixbuf* icon = applicationIconPixbuf(128);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider,
+                                  ".kadrel-window { background-color: #ececef; }"
+                                  ".kadrel-window headerbar { background-image: none; background-color: #ececef;"
+                                  " border-bottom: none; box-shadow: none; min-height: 30px; padding: 0 6px; }"
+                                  ".kadrel-window scrolledwindow, .kadrel-window scrolledwindow viewport"
+                                  " { background: transparent; }",
+                                  -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+void GtkToolkit::activateIgnoringOtherApps() {
+  if (main_window_ != nullptr && peerOf(*main_window_) != nullptr)
+    gtk_window_present(GTK_WINDOW(peerOf(*main_window_)->window));
+}
+
+bool GtkToolkit::dispatchNextEvent(double seconds) {
+  bool timed_out = false;
+  const guint timer = g_timeout_add(static_cast<guint>(seconds * 1000), [](gpointer flag) -> gboolean {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+  }, &timed_out);
+  g_main_context_iteration(nullptr, TRUE);
+  if (!timed_out) g_source_remove(timer);
+  return !timed_out;
+}
+
+void GtkToolkit::setMainMenu(const MainMenu& menu) {
+  menu_ = menu;
+  if (main_window_ != nullptr) installMenu(*main_window_);
+}
+
+ModalSession GtkToolkit::beginModalSession(Window& window) {
+  if (WindowPeer* peer = peerOf(window)) {
+    // Nothing ends the session but its owner: the dialog can only be moved.
+    makeModalDialog(peer->window, GDK_FUNC_MOVE);
+    gtk_widget_show_all(peer->window);
+    gtk_window_present(GTK_WINDOW(peer->window));
+  }
+  ++modal_depth_;
+  return ModalSession{&window};
+}
+
+void GtkToolkit::runModalSession(ModalSession&) {
+  for (int i = 0; i < SESSION_EVENT_LIMIT && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
+void GtkToolkit::endModalSession(ModalSession& session) {
+  if (session.window != nullptr && peerOf(*session.window) != nullptr)
+    gtk_window_set_modal(GTK_WINDOW(peerOf(*session.window)->window), FALSE);
+  --modal_depth_;
+  restoreMainWindow();
+}
+
+}  // namespace kadrel::desk::gtk
+
+namespace kadrel::desk {
+
+std::unique_ptr<Toolkit> makeGtkToolkit() {
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::make_unique<gtk::GtkToolkit>();
+}
+
+}  // namespace kadrel::desk

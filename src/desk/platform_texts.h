@@ -1,0 +1,71 @@
+#pragma once
+// The desktop's texts that name the system it runs on: one table, a column per
+// system. Every other fixed text of the desktop is the same everywhere.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kadrel::desk {
+
+enum class PlatformText : std::size_t {
+  ShowFolder,              ///< the review bar's button that shows the run folder
+  CreateToolTip,           ///< "Create five cuts" and its shortcut
+  SendTitle,               ///< the editor hand-off's button
+  SendMessage,             ///< the hand-off's choice dialog
+  SendInformative,
+  ManualImportInformative, ///< "{folder}" stands for the run folder
+  AcceptedMessage,
+  AcceptedInformative,
+  FolderNotShown,          ///< nothing opened the run folder; "{folder}" stands for it
+  Count,
+};
+
+struct PlatformTextRow {
+  PlatformText id;
+  std::string_view mac;
+  std::string_view linux_text;
+};
+
+inline constexpr std::array<PlatformTextRow, static_cast<std::size_t>(PlatformText::Count)> PLATFORM_TEXTS{{
+    {PlatformText::ShowFolder, "Show in Finder", "Show in Files"},
+    {PlatformText::CreateToolTip, "Create five template edits on this Mac (\u2318Return)",
+     "Create five template edits on this computer (Ctrl+Return)"},
+    {PlatformText::SendTitle, "Send to CapCut", "Send to Shotcut"},
+    {PlatformText::SendMessage, "Send finished MP4s to CapCut", "Send finished MP4s to Shotcut"},
+    {PlatformText::SendInformative,
+     "Choose one platform or all five from this edit. Kadrel will ask macOS to open the files in CapCut.",
+     "Choose one platform or all five from this edit. Kadrel will open the files in Shotcut."},
+    {PlatformText::ManualImportInformative,
+     "Kadrel could not verify or open CapCut in Applications. Install CapCut if needed, open a project and "
+     "import the finished MP4 from each selected platform folder.",
+     "Kadrel could not verify or start Shotcut. Install it with \u201csudo apt install shotcut\u201d if needed, "
+     "open a project and import the finished MP4 from each selected platform folder of the run folder:\n{folder}"},
+    {PlatformText::AcceptedMessage, "macOS accepted the request", "Shotcut is opening the drafts"},
+    {PlatformText::AcceptedInformative,
+     "Check the media panel in CapCut. If the clips are missing, import the MP4s from their platform folders "
+     "manually.",
+     "Check the playlist in Shotcut. If the clips are missing, import the MP4s from their platform folders "
+     "manually."},
+    {PlatformText::FolderNotShown, "No file manager could show the run folder: {folder}",
+     "No file manager could show the run folder: {folder}"},
+}};
+
+/// The system this program was built for.
+enum class System { Mac, Linux };
+#if defined(__APPLE__)
+inline constexpr System THIS_SYSTEM = System::Mac;
+#else
+inline constexpr System THIS_SYSTEM = System::Linux;
+#endif
+
+/// The text of a row for a system (this one unless told).
+constexpr std::string_view platformText(PlatformText id, System system = THIS_SYSTEM) {
+  const PlatformTextRow& row = PLATFORM_TEXTS[static_cast<std::size_t>(id)];
+  return system == System::Mac ? row.mac : row.linux_text;
+}
+
+/// The text with "{folder}" replaced by the folder's name for people.
+std::string withFolder(std::string_view text, std::string_view folder);
+
+}  // namespace kadrel::desk
