@@ -126,6 +126,22 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
     xml += "  </producer>\n";
   }
 
+  // Shotcut takes the first track for its background and stretches that track's first
+  // clip over the whole timeline, so the shots go on the second track, over black.
+  const std::int64_t total = spans.empty() ? 0 : spans.back().end;
+  if (total > 0) {
+    xml += "  <producer id=\"black\" in=\"0\" out=\"" + std::to_string(total - 1) + "\">\n";
+    append_property(xml, "    ", "length", std::to_string(total));
+    append_property(xml, "    ", "resource", "black");
+    append_property(xml, "    ", "mlt_service", "color");
+    // Silence, not the test tone MLT marks as missing audio, for frames nothing covers.
+    append_property(xml, "    ", "set.test_audio", "0");
+    xml += "  </producer>\n";
+  }
+  xml += "  <playlist id=\"background\">\n";
+  if (total > 0) xml += "    <entry producer=\"black\" in=\"0\" out=\"" + std::to_string(total - 1) + "\"/>\n";
+  xml += "  </playlist>\n";
+
   xml += "  <playlist id=\"shots\">\n";
   append_property(xml, "    ", "shotcut:video", "1");
   append_property(xml, "    ", "shotcut:name", "V1");
@@ -139,7 +155,7 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
   // The "shotcut" mark makes Shotcut open the tractor as its editable timeline.
   xml += "  <tractor id=\"timeline\">\n";
   append_property(xml, "    ", "shotcut", "1");
-  xml += "    <track producer=\"shots\"/>\n  </tractor>\n</mlt>";
+  xml += "    <track producer=\"background\"/>\n    <track producer=\"shots\"/>\n  </tractor>\n</mlt>";
   return xml;
 }
 

@@ -47,6 +47,15 @@ TEST(MltProjectTest, MatchesTheGoldenDocument) {
       "    <property name=\"mlt_service\">avformat</property>\n"
       "    <property name=\"autorotate\">1</property>\n"
       "  </producer>\n"
+      "  <producer id=\"black\" in=\"0\" out=\"218\">\n"
+      "    <property name=\"length\">219</property>\n"
+      "    <property name=\"resource\">black</property>\n"
+      "    <property name=\"mlt_service\">color</property>\n"
+      "    <property name=\"set.test_audio\">0</property>\n"
+      "  </producer>\n"
+      "  <playlist id=\"background\">\n"
+      "    <entry producer=\"black\" in=\"0\" out=\"218\"/>\n"
+      "  </playlist>\n"
       "  <playlist id=\"shots\">\n"
       "    <property name=\"shotcut:video\">1</property>\n"
       "    <property name=\"shotcut:name\">V1</property>\n"
@@ -56,6 +65,7 @@ TEST(MltProjectTest, MatchesTheGoldenDocument) {
       "  </playlist>\n"
       "  <tractor id=\"timeline\">\n"
       "    <property name=\"shotcut\">1</property>\n"
+      "    <track producer=\"background\"/>\n"
       "    <track producer=\"shots\"/>\n"
       "  </tractor>\n"
       "</mlt>";
@@ -89,10 +99,12 @@ TEST(MltProjectTest, ProfileFollowsEachCanvas) {
   }
 }
 
-// The sum of "out - in + 1" over the playlist's entries.
-std::int64_t playlist_frames(const std::string& xml) {
+// The sum of "out - in + 1" over the entries of the playlist with that id.
+std::int64_t playlist_frames(const std::string& xml, const std::string& id) {
   std::int64_t frames = 0;
-  for (std::size_t at = xml.find("<entry "); at != std::string::npos; at = xml.find("<entry ", at + 1)) {
+  const std::size_t begin = xml.find("<playlist id=\"" + id + "\">");
+  const std::size_t end = xml.find("</playlist>", begin);
+  for (std::size_t at = xml.find("<entry ", begin); at < end; at = xml.find("<entry ", at + 1)) {
     const std::size_t in = xml.find(" in=\"", at) + 5;
     const std::size_t out = xml.find(" out=\"", at) + 6;
     frames += std::stoll(xml.substr(out)) - std::stoll(xml.substr(in)) + 1;
@@ -117,7 +129,10 @@ TEST(MltProjectTest, LastsExactlyTheDraftsFrameCount) {
     auto text = mlt_project_text(INSTAGRAM, FOOTAGE, row.plan);
     ASSERT_TRUE(text) << row.name;
     const std::vector<FrameSpan> spans = timeline_spans(row.plan);
-    EXPECT_EQ(playlist_frames(*text), spans.empty() ? 0 : spans.back().end) << row.name;
+    const std::int64_t frames = spans.empty() ? 0 : spans.back().end;
+    EXPECT_EQ(playlist_frames(*text, "shots"), frames) << row.name;
+    // The black under the shots lasts as long, so the timeline ends with the last shot.
+    EXPECT_EQ(playlist_frames(*text, "background"), frames) << row.name;
   }
 }
 
