@@ -88,3 +88,11 @@ awk -v wall="$wall" -v scan="$scan_ms" -v render="$render_ms" -v drafts="$draft_
   printf "kadrel CPU time           %.3f s, %.3f %% of wall time (target under 2 %%)\n", ticks / hz, 100 * ticks / hz / wall
   printf "kadrel peak memory        %.1f MB (target under 64 MB)\n", peak / 1024
 }'
+
+# Writing the five MLT projects at the largest plan a run makes, timed apart from the run.
+mlt_bench=build/src/media/mlt_project_bench
+if [ -x "$mlt_bench" ]; then
+  mkdir "$out/mlt-bench"
+  read -r mlt_median mlt_worst < <("$mlt_bench" "$out/mlt-bench")
+  printf "five MLT projects         %s ms median, %s ms worst of 50 (target under 5 ms)\n" "$mlt_median" "$mlt_worst"
+fi
