@@ -134,7 +134,7 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
     append_property(xml, "    ", "length", std::to_string(total));
     append_property(xml, "    ", "resource", "black");
     append_property(xml, "    ", "mlt_service", "color");
-    // Silence, not the test tone MLT marks as missing audio, for frames nothing covers.
+    // Its frames count as real silence, which the tractor takes where a shot has no audio.
     append_property(xml, "    ", "set.test_audio", "0");
     xml += "  </producer>\n";
   }

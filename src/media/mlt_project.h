@@ -31,7 +31,8 @@ std::string xml_escaped(std::string_view text);
 /// (30 fps, square pixels, progressive), one avformat producer per footage clip the
 /// plan uses (in footage order, by its canonical path), and one playlist holding each
 /// shot in plan order from its in-point for its frame count on the 30 fps draft
-/// timeline, inside a tractor that Shotcut opens as its timeline. Every shot's `clip`
+/// timeline, over a black background track of the same length, inside a tractor that
+/// Shotcut opens as its timeline. Every shot's `clip`
 /// must index `footage`. Pure. The first used clip path XML cannot hold, on failure.
 std::expected<std::string, std::filesystem::path> mlt_project_text(const Platform& platform,
                                                                    std::span<const MediaInfo> footage,
