@@ -103,3 +103,11 @@ awk -v wall="$wall" -v scan="$scan_ms" -v render="$render_ms" -v drafts="$draft_
   printf "kadrel peak memory        %.1f MB of its own during the whole run (target under 16 MB)\n", peak / 1024
   printf "usage line                %.1f ms best, %.1f ms median of 21 runs (target under 10 ms)\n", usage_best / 1000, usage_median / 1000
 }'
+
+# Writing the five MLT projects at the largest plan a run makes, timed apart from the run.
+mlt_bench=build/src/media/mlt_project_bench
+if [ -x "$mlt_bench" ]; then
+  mkdir "$out/mlt-bench"
+  read -r mlt_median mlt_worst < <("$mlt_bench" "$out/mlt-bench")
+  printf "five MLT projects         %s ms median, %s ms worst of 50 (target under 5 ms)\n" "$mlt_median" "$mlt_worst"
+fi

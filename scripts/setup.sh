@@ -14,6 +14,7 @@ packages=(
   xvfb xauth dbus-x11 fonts-thai-tlwg fonts-dejavu-core gstreamer1.0-libav
   chromium
   openbox x11-xkb-utils libxtst-dev shotcut
+  melt  # tests only: renders the MLT projects
 )
 # The command line alone needs only: cmake g++ make nlohmann-json3-dev libicu-dev.
 if [ "${1:-}" = clang ]; then

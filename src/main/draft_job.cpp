@@ -1,6 +1,7 @@
 #include "main/draft_job.h"
 
 #include "common/files.h"
+#include "media/mlt_project.h"
 #include "media/render.h"
 #include "media/shot_plan.h"
 #include "media/verify.h"
@@ -98,6 +99,8 @@ std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext&
 
   auto joined = render_draft(context.tools, folder, platform, context.footage, shots);
   if (!joined) return std::unexpected(std::move(joined.error()));
+  if (auto project = write_mlt_project(folder, platform, context.footage, shots); !project)
+    return std::unexpected(std::move(project.error()));
 
   // Added in plan order from zero, the same sum the renderer's last end frame uses.
   double expected_seconds = 0.0;

@@ -58,8 +58,8 @@ std::string draft_text(const Platform& platform, const PlatformCopy& copy, std::
 std::expected<RenderedFile, std::string> capture_rendered_file(const std::filesystem::path& path);
 
 /// Reports the platform's name, creates its folder in the run folder, writes
-/// Draft.txt before any media, renders and joins the planned shots, verifies the
-/// joined MP4 and captures it. Returns the first failure's message unchanged.
+/// Draft.txt before any media, renders and joins the planned shots, writes the
+/// plan's MLT project beside them, verifies the joined MP4 and captures it. Returns the first failure's message unchanged.
 std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext& context, const Platform& platform);
 
 }  // namespace kadrel

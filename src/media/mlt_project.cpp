@@ -1,0 +1,176 @@
+#include "media/mlt_project.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "common/files.h"
+#include "common/utf8.h"
+#include "media/render.h"
+
+namespace kadrel {
+namespace {
+
+// The XML 1.0 Char production, less the surrogates that valid UTF-8 never holds.
+bool is_xml_char(char32_t c) {
+  if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
+  return c != 0xFFFE && c != 0xFFFF;
+}
+
+// The path as one line for people: bytes that are not UTF-8 and every control
+// character become U+FFFD, so the notice can neither break nor steer the terminal.
+std::string notice_path(const std::filesystem::path& path) {
+  const std::string text = decode_lossy(path.string());
+  std::string line;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = next_scalar(text, pos);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+      line += "\uFFFD";
+    else
+      line.append(text, start, pos - start);
+  }
+  return line;
+}
+
+// How many 30 fps frames the producer offers: the whole clip, and never less than
+// the shots ask for. A shot may reach a frame past the clip's end through rounding;
+// the draft holds the last picture there, and so does an avformat producer whose
+// length runs past the end of its file.
+std::int64_t producer_length(const MediaInfo& clip, std::int64_t furthest_frame) {
+  const auto whole_clip = static_cast<std::int64_t>(std::ceil(clip.duration * TIMELINE_FPS - 1e-9));
+  return std::max(whole_clip, furthest_frame);
+}
+
+void append_property(std::string& xml, std::string_view indent, std::string_view name, std::string_view value) {
+  xml += indent;
+  xml += "<property name=\"";
+  xml += xml_escaped(name);
+  xml += "\">";
+  xml += xml_escaped(value);
+  xml += "</property>\n";
+}
+
+std::string clip_id(std::uint64_t clip) { return "clip" + std::to_string(clip + 1); }
+
+}  // namespace
+
+std::string mlt_project_file_name(const Platform& platform) { return std::string(platform.name) + ".mlt"; }
+
+bool xml_can_hold(std::string_view text) {
+  if (!is_valid_utf8(text)) return false;
+  for (std::size_t pos = 0; pos < text.size();)
+    if (!is_xml_char(next_scalar(text, pos))) return false;
+  return true;
+}
+
+std::string xml_escaped(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '\'': escaped += "&apos;"; break;
+      // Parsers turn CR and CR LF into LF, and white space in attributes into spaces.
+      case '\t': escaped += "&#9;"; break;
+      case '\n': escaped += "&#10;"; break;
+      case '\r': escaped += "&#13;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::expected<std::string, std::filesystem::path> mlt_project_text(const Platform& platform,
+                                                                   std::span<const MediaInfo> footage,
+                                                                   std::span<const Shot> plan) {
+  const std::vector<FrameSpan> spans = timeline_spans(plan);
+  std::vector<std::int64_t> in_frames;
+  // Per clip: 0 when unused, else one past the furthest frame a shot reads.
+  std::vector<std::int64_t> furthest(footage.size(), 0);
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    // The draft reads from the exact in-point; a timeline entry starts on a whole frame.
+    in_frames.push_back(timeline_frame(plan[i].in_point));
+    std::int64_t& end = furthest[plan[i].clip];
+    end = std::max({end, in_frames.back() + spans[i].count(), std::int64_t{1}});
+  }
+  for (std::size_t clip = 0; clip < footage.size(); ++clip)
+    if (furthest[clip] > 0 && !xml_can_hold(footage[clip].path.string())) return std::unexpected(footage[clip].path);
+
+  const std::string width = std::to_string(platform.width);
+  const std::string height = std::to_string(platform.height);
+  const std::uint32_t divisor = std::gcd(platform.width, platform.height);
+
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<mlt LC_NUMERIC=\"C\" producer=\"timeline\">\n";
+  xml += "  <profile description=\"" + xml_escaped(std::string(platform.name) + " " + width + "x" + height) +
+         "\" width=\"" + width + "\" height=\"" + height +
+         "\" progressive=\"1\" sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"" +
+         std::to_string(platform.width / divisor) + "\" display_aspect_den=\"" +
+         std::to_string(platform.height / divisor) +
+         "\" frame_rate_num=\"30\" frame_rate_den=\"1\" colorspace=\"709\"/>\n";
+
+  for (std::size_t clip = 0; clip < footage.size(); ++clip) {
+    if (furthest[clip] == 0) continue;
+    const std::int64_t length = producer_length(footage[clip], furthest[clip]);
+    xml += "  <producer id=\"" + clip_id(clip) + "\" in=\"0\" out=\"" + std::to_string(length - 1) + "\">\n";
+    append_property(xml, "    ", "length", std::to_string(length));
+    append_property(xml, "    ", "resource", footage[clip].path.string());
+    append_property(xml, "    ", "mlt_service", "avformat");
+    // Phone footage stands upright through its display matrix, as in the draft.
+    append_property(xml, "    ", "autorotate", "1");
+    xml += "  </producer>\n";
+  }
+
+  // Shotcut takes the first track for its background and stretches that track's first
+  // clip over the whole timeline, so the shots go on the second track, over black.
+  const std::int64_t total = spans.empty() ? 0 : spans.back().end;
+  if (total > 0) {
+    xml += "  <producer id=\"black\" in=\"0\" out=\"" + std::to_string(total - 1) + "\">\n";
+    append_property(xml, "    ", "length", std::to_string(total));
+    append_property(xml, "    ", "resource", "black");
+    append_property(xml, "    ", "mlt_service", "color");
+    // Its frames count as real silence, which the tractor takes where a shot has no audio.
+    append_property(xml, "    ", "set.test_audio", "0");
+    xml += "  </producer>\n";
+  }
+  xml += "  <playlist id=\"background\">\n";
+  if (total > 0) xml += "    <entry producer=\"black\" in=\"0\" out=\"" + std::to_string(total - 1) + "\"/>\n";
+  xml += "  </playlist>\n";
+
+  xml += "  <playlist id=\"shots\">\n";
+  append_property(xml, "    ", "shotcut:video", "1");
+  append_property(xml, "    ", "shotcut:name", "V1");
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    // MLT's out point is the last frame shown, so the entry lasts exactly the shot's frame count.
+    xml += "    <entry producer=\"" + clip_id(plan[i].clip) + "\" in=\"" + std::to_string(in_frames[i]) +
+           "\" out=\"" + std::to_string(in_frames[i] + spans[i].count() - 1) + "\"/>\n";
+  }
+  xml += "  </playlist>\n";
+
+  // The "shotcut" mark makes Shotcut open the tractor as its editable timeline.
+  xml += "  <tractor id=\"timeline\">\n";
+  append_property(xml, "    ", "shotcut", "1");
+  xml += "    <track producer=\"background\"/>\n    <track producer=\"shots\"/>\n  </tractor>\n</mlt>";
+  return xml;
+}
+
+std::expected<void, std::string> write_mlt_project(const std::filesystem::path& folder, const Platform& platform,
+                                                   std::span<const MediaInfo> footage, std::span<const Shot> plan,
+                                                   int notice_fd) {
+  const std::string name = mlt_project_file_name(platform);
+  auto text = mlt_project_text(platform, footage, plan);
+  if (!text) {
+    // The project is an extra beside the draft: it is left out, the draft and the run go on.
+    const std::string line = name + std::string(MLT_PROJECT_LEFT_OUT) + notice_path(text.error()) + "\n";
+    (void)write_all(notice_fd, line);
+    return {};
+  }
+  return write_new_file(folder / name, *text);
+}
+
+}  // namespace kadrel

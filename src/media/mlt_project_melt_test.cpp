@@ -1,0 +1,214 @@
+// The MLT projects of a real run, rendered by Debian's melt and held against the
+// drafts the run joined: same canvas, same frames, same picture in every shot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "brain/platforms.h"
+#include "common/files.h"
+#include "media/cut_list.h"
+#include "media/mlt_project.h"
+#include "media/tool_runner.h"
+#include "media_support.h"
+#include "test_support.h"
+
+namespace kadrel {
+namespace {
+
+using testing::ffmpeg_generate;
+using testing::read_file;
+using testing::TempDir;
+
+// Below this the pictures differ visibly; a shot one frame off already falls under it
+// for the moving test pattern.
+constexpr double MIN_PSNR_DB = 30.0;
+
+ToolExit run(const std::filesystem::path& program, std::vector<std::string> arguments) {
+  auto exit = start_and_wait({program, std::move(arguments)});
+  EXPECT_TRUE(exit) << program << ": " << exit.error();
+  if (!exit) return {};
+  EXPECT_TRUE(exit->succeeded()) << program << ": " << exit->standard_error;
+  return *exit;
+}
+
+struct VideoFacts {
+  std::string width, height, rate, frames;
+};
+
+VideoFacts probe_video(const std::filesystem::path& file) {
+  const std::string text = run(testing::real_tool("ffprobe"), {"-v", "error", "-count_packets", "-select_streams", "v:0",
+                                                    "-show_entries", "stream=width,height,r_frame_rate,nb_read_packets",
+                                                    "-of", "csv=p=0", file.string()})
+                               .standard_output;
+  // width,height,r_frame_rate,nb_read_packets
+  std::vector<std::string> fields(1);
+  for (const char c : text) {
+    if (c == ',') fields.emplace_back();
+    else if (c != '\n') fields.back() += c;
+  }
+  fields.resize(4);
+  return {fields[0], fields[1], fields[2], fields[3]};
+}
+
+// The PSNR (average over the planes, in dB) of each listed frame of the project's
+// render against the same frame of the draft, in one pass over both files.
+std::vector<double> frame_psnr(const std::filesystem::path& draft, const std::filesystem::path& project,
+                               const std::vector<long>& frames) {
+  std::string pick = "select='";
+  for (std::size_t i = 0; i < frames.size(); ++i) pick += (i ? "+eq(n," : "eq(n,") + std::to_string(frames[i]) + ")";
+  pick += "',setpts=N/TB";
+  const std::string graph = "[0:v]" + pick + "[a];[1:v]" + pick + "[b];[a][b]psnr=stats_file=-";
+  const std::string stats = run(testing::real_tool("ffmpeg"), {"-nostdin", "-v", "error", "-i", draft.string(), "-i",
+                                                    project.string(), "-lavfi", graph, "-f", "null", "-"})
+                                .standard_output;
+  std::vector<double> values;
+  const std::string label = "psnr_avg:";
+  for (std::size_t at = stats.find(label); at != std::string::npos; at = stats.find(label, at + 1))
+    values.push_back(std::atof(stats.c_str() + at + label.size()));
+  return values;
+}
+
+// Decoded samples per channel of the first audio stream, at 48 kHz stereo.
+std::size_t audio_samples(const std::filesystem::path& file) {
+  return run(testing::real_tool("ffmpeg"), {"-nostdin", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-f", "s16le", "-ac",
+                                 "2", "-ar", "48000", "pipe:1"})
+             .standard_output.size() /
+         4;
+}
+
+const std::vector<std::string> BT709 = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                                        "-c:v", "libx264", "-preset", "ultrafast"};
+
+// Three seconds of picture from a lavfi source, BT.709 like most camera footage,
+// with a tone at `tone` Hz or no audio at all.
+void make_clip(const std::filesystem::path& out, const std::string& source, int tone) {
+  std::vector<std::string> args{"-f", "lavfi", "-i", source};
+  if (tone > 0)
+    args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=" + std::to_string(tone) + ":sample_rate=48000:d=3",
+                             "-c:a", "aac"});
+  args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709,format=yuv420p"});
+  args.insert(args.end(), BT709.begin(), BT709.end());
+  args.push_back(out.string());
+  ffmpeg_generate(args);
+}
+
+// Runs the program on the footage and returns the run folder it prints, with its standard error.
+std::pair<std::filesystem::path, std::string> run_kadrel(const std::filesystem::path& out,
+                                                         const std::filesystem::path& reference,
+                                                         const std::vector<std::filesystem::path>& footage) {
+  std::vector<std::string> args{"--preview", "Morning market walk", out.string(), reference.string()};
+  for (const auto& clip : footage) args.push_back(clip.string());
+  const ToolExit exit = run(KADREL_BINARY, args);
+  std::string folder = exit.standard_output;
+  while (folder.ends_with('\n')) folder.pop_back();
+  return {folder, exit.standard_error};
+}
+
+TEST(MltProjectMelt, EveryProjectRendersItsDraft) {
+  TempDir media, out, renders;
+  // Names that must be escaped in XML, and Thai, on the way to every clip.
+  const std::filesystem::path folder = media / "clips & <\u0e15\u0e25\u0e32\u0e14> \"a\" 'b'";
+  std::filesystem::create_directory(folder);
+  testing::make_video(media / "reference.mp4", {"red", "blue", "green", "white"}, 1.0);
+
+  const auto landscape = folder / "landscape 30.mp4";
+  make_clip(landscape, "testsrc2=size=320x180:rate=30:d=3", 440);
+  // Coded landscape, mirrored so a wrong turn shows, and stood upright by a 90° display matrix.
+  const auto portrait = folder / "portrait.mov";
+  make_clip(media / "coded.mov", "testsrc2=size=320x180:rate=30:d=3,hflip", 660);
+  ffmpeg_generate({"-i", (media / "coded.mov").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                   portrait.string()});
+  // 25 fps lands between the timeline's frames; a still pattern whose colours turn
+  // slowly shows a wrong in-point without hanging on which neighbouring frame is picked.
+  const auto pal = folder / "pal 25.mp4";
+  make_clip(pal, "testsrc2=size=240x180:rate=25,trim=end_frame=1,loop=loop=-1:size=1,setpts=N/25/TB,"
+                 "hue=H=1.5*t,trim=duration=3",
+            550);
+  const auto silent = folder / "silent.mp4";
+  make_clip(silent, "testsrc2=size=180x180:rate=30:d=3,negate", 0);
+
+  const auto [run_folder, log] = run_kadrel(out.path(), media / "reference.mp4", {landscape, portrait, pal, silent});
+  ASSERT_TRUE(std::filesystem::is_directory(run_folder)) << log;
+  EXPECT_EQ(log.find(MLT_PROJECT_LEFT_OUT), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(run_folder / "Ready.txt"));
+
+  std::set<std::uint64_t> clips_seen;
+  for (const Platform& platform : PLATFORMS) {
+    SCOPED_TRACE(platform.name);
+    const std::filesystem::path platform_folder = run_folder / platform.name;
+    const auto project = platform_folder / (std::string(platform.name) + ".mlt");
+    const auto draft = platform_folder / (std::string(platform.name) + ".mp4");
+    const auto rendered = renders / (std::string(platform.name) + ".mkv");
+    ASSERT_TRUE(std::filesystem::is_regular_file(project));
+
+    // Lossless picture and plain PCM, so only the two renderers' differences remain.
+    run(MELT_PROGRAM, {"-quiet", project.string(), "-consumer", "avformat:" + rendered.string(), "vcodec=ffv1",
+                       "acodec=pcm_s16le", "frequency=48000", "channels=2", "real_time=-2"});
+
+    const VideoFacts from_draft = probe_video(draft);
+    const VideoFacts from_project = probe_video(rendered);
+    EXPECT_EQ(from_project.width, std::to_string(platform.width));
+    EXPECT_EQ(from_project.height, std::to_string(platform.height));
+    EXPECT_EQ(from_project.rate, "30/1");
+    EXPECT_EQ(from_project.width, from_draft.width);
+    EXPECT_EQ(from_project.height, from_draft.height);
+    EXPECT_EQ(from_project.frames, from_draft.frames);
+
+    auto cuts = read_cut_list(platform_folder);
+    ASSERT_TRUE(cuts) << cuts.error();
+    long frames = 0;
+    std::vector<long> middles;
+    for (const CutRow& row : *cuts) {
+      const long start = std::lround(row.timeline_s * 30);
+      const long count = std::lround(row.duration_s * 30);
+      middles.push_back(start + count / 2);
+      clips_seen.insert(row.input_id);
+      frames = start + count;
+    }
+    const std::vector<double> psnr = frame_psnr(draft, rendered, middles);
+    ASSERT_EQ(psnr.size(), cuts->size());
+    for (std::size_t i = 0; i < psnr.size(); ++i)
+      EXPECT_GE(psnr[i], MIN_PSNR_DB) << "clip " << (*cuts)[i].input_id << " at frame " << middles[i];
+    EXPECT_EQ(from_draft.frames, std::to_string(frames));
+
+    // One frame of audio is 1600 samples; AAC's last block may run a little past the draft's end.
+    const long draft_samples = static_cast<long>(audio_samples(draft));
+    const long project_samples = static_cast<long>(audio_samples(rendered));
+    EXPECT_LE(std::labs(draft_samples - project_samples), 1600) << draft_samples << " " << project_samples;
+    EXPECT_EQ(project_samples, frames * 1600);
+  }
+  // Every kind of clip was held against its draft somewhere in the run.
+  EXPECT_EQ(clips_seen, (std::set<std::uint64_t>{1, 2, 3, 4}));
+}
+
+TEST(MltProjectMelt, AFootagePathXmlCannotHoldLeavesOnlyTheProjectsOut) {
+  TempDir media, out;
+  const std::filesystem::path folder = media / "caf\xe9";
+  std::filesystem::create_directory(folder);
+  testing::make_video(media / "reference.mp4", {"red", "blue"}, 1.0);
+  testing::make_video(folder / "clip.mp4", {"yellow", "purple"}, 1.5);
+
+  const auto [run_folder, log] = run_kadrel(out.path(), media / "reference.mp4", {folder / "clip.mp4"});
+  ASSERT_TRUE(std::filesystem::exists(run_folder / "Ready.txt")) << log;
+  for (const Platform& platform : PLATFORMS) {
+    const std::string name(platform.name);
+    EXPECT_TRUE(std::filesystem::exists(run_folder / name / (name + ".mp4"))) << name;
+    EXPECT_FALSE(std::filesystem::exists(run_folder / name / (name + ".mlt"))) << name;
+    const std::string line =
+        name + ".mlt" + std::string(MLT_PROJECT_LEFT_OUT) + display_path(folder / "clip.mp4") + "\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
+  // One line per platform, each whole, next to the run's own lines.
+  std::size_t lines = 0;
+  for (std::size_t at = log.find(MLT_PROJECT_LEFT_OUT); at != std::string::npos;
+       at = log.find(MLT_PROJECT_LEFT_OUT, at + 1))
+    ++lines;
+  EXPECT_EQ(lines, PLATFORMS.size()) << log;
+}
+
+}  // namespace
+}  // namespace kadrel
