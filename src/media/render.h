@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brain/platforms.h"
+#include "common/files.h"
 #include "media/media_info.h"
 #include "media/tool_runner.h"
 
@@ -15,6 +16,8 @@ namespace kadrel {
 
 inline constexpr int TIMELINE_FPS = 30;
 inline constexpr std::int64_t SAMPLES_PER_FRAME = 1600;  ///< 48 kHz / 30 fps
+/// One frame of draft audio in the scratch file: 1,600 stereo 32-bit float samples.
+inline constexpr std::int64_t PCM_BYTES_PER_FRAME = SAMPLES_PER_FRAME * 2 * 4;
 inline constexpr const char* SCRATCH_AUDIO_FILE = ".audio.f32";
 inline constexpr const char* CONCAT_LIST_FILE = "sequence.ffconcat";
 
@@ -43,12 +46,55 @@ std::string canvas_filter(std::uint32_t width, std::uint32_t height);
 /// padded and cut at `samples`, split into [shot] and [pcm].
 std::string shot_audio_graph(int audio_input, std::int64_t samples);
 
-/// Renders every plan shot into `platform_folder` (shot-00.mp4, …), writes cuts.tsv
-/// and sequence.ffconcat there as new files, and joins the shots with the audio
-/// collected in an unlinked scratch file into `<folder>/<platform name>.mp4`, whose
-/// path it returns. Every shot's `clip` must index `footage`. Stops at the first
-/// failure with its message (a tool's "{} failed: {}", or the system's text);
-/// files already written stay.
+/// The arguments, after ffmpeg_command's own, that encode one shot into `shot_file`
+/// on the canvas of `video_filter` and write its PCM to standard output. Pure.
+std::vector<std::string> shot_arguments(const Shot& shot, const MediaInfo& clip, FrameSpan span,
+                                        const std::string& video_filter, const std::filesystem::path& shot_file);
+
+/// The arguments, after ffmpeg_command's own, that join the folder's concat list with
+/// the PCM on standard input into `<folder>/<platform name>.mp4`. Pure.
+std::vector<std::string> join_arguments(const std::filesystem::path& platform_folder, const Platform& platform);
+
+/// One platform's render under way: its plan on the timeline and the scratch audio,
+/// whose directory entry is already gone. Each shot has its own descriptor on the
+/// scratch file, positioned at the shot's first sample, so the shots may be encoded
+/// in any order or at once and their PCM still lies in timeline order from the first byte.
+struct DraftRender {
+  std::filesystem::path folder;
+  const Platform* platform = nullptr;
+  std::span<const MediaInfo> footage;  ///< borrowed, indexed by Shot::clip
+  std::vector<Shot> plan;
+  std::vector<FrameSpan> spans;
+  std::string video_filter;
+  UniqueFd scratch;                  ///< handed to the join, rewound
+  std::vector<UniqueFd> shot_audio;  ///< one per shot; closed once its shot is encoded
+};
+
+/// Creates `<folder>/.audio.f32` as a new file, opens one positioned descriptor per
+/// plan shot and removes the file's entry at once. The system's text on failure,
+/// with no entry left. Every shot's `clip` must index `footage`, which must outlive
+/// the render.
+std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem::path& platform_folder,
+                                                           const Platform& platform,
+                                                           std::span<const MediaInfo> footage,
+                                                           std::span<const Shot> plan);
+
+/// Encodes plan shot `index` into its shot file, its PCM into the scratch file at
+/// its place. Different shots of one render may be encoded at once from several
+/// threads; each shot once. A tool's "{} failed: {}" or the system's text on failure.
+std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRender& render, std::size_t index);
+
+/// Once every shot is encoded: writes cuts.tsv and sequence.ffconcat as new files
+/// and joins the shots with the collected audio into `<folder>/<platform name>.mp4`,
+/// whose path it returns. Stops at the first failure with its message.
+std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& tools, DraftRender& render);
+
+/// Renders every plan shot into `platform_folder` (shot-00.mp4, …) one after another,
+/// writes cuts.tsv and sequence.ffconcat there as new files, and joins the shots with
+/// the audio collected in an unlinked scratch file into `<folder>/<platform name>.mp4`,
+/// whose path it returns. Every shot's `clip` must index `footage`. Stops at the first
+/// failure with its message (a tool's "{} failed: {}", or the system's text); files
+/// already written stay.
 std::expected<std::filesystem::path, std::string> render_draft(const ToolRunner& tools,
                                                                const std::filesystem::path& platform_folder,
                                                                const Platform& platform,
