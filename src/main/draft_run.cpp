@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "brain/draft_copy.h"
@@ -12,6 +13,8 @@
 #include "main/run_records.h"
 #include "media/allocation.h"
 #include "media/probe.h"
+#include "parallel/group_pool.h"
+#include "parallel/processors.h"
 #include "parallel/worker_pool.h"
 #include "rank/guide_media.h"
 #include "review/review_data.h"
@@ -19,9 +22,6 @@
 namespace kadrel {
 namespace {
 
-// Fixed by design: three FFmpeg analyses at once, then two platform renders at once.
-constexpr std::size_t MEASURING_WORKERS = 3;
-constexpr std::size_t RENDERING_WORKERS = 2;
 constexpr std::size_t MAX_FOOTAGE = 24;
 constexpr std::size_t MAX_BRIEF_BYTES = 8192;
 
@@ -81,9 +81,44 @@ std::expected<std::filesystem::path, std::string> create_run_folder(const std::f
   return folder;
 }
 
+// The five platform jobs with the shots of all of them on one set of `encodes`
+// workers: each platform begins (its name reported) when the workers reach its
+// shots, in catalogue order, and is joined as soon as its last shot is encoded.
+std::expected<std::vector<RenderedFile>, std::string> render_platforms(const DraftJobContext& context,
+                                                                       std::size_t encodes) {
+  // A platform's slot is filled when it begins and emptied when it is finished,
+  // which closes its scratch audio; the pool orders the hand-over between threads.
+  std::vector<std::optional<PlatformJob>> jobs(PLATFORMS.size());
+  return run_group_pool(
+      PLATFORMS.size(), encodes,
+      [&](std::size_t p) -> std::expected<std::size_t, std::string> {
+        auto job = begin_platform_job(context, PLATFORMS[p]);
+        if (!job) return std::unexpected(std::move(job.error()));
+        jobs[p].emplace(std::move(*job));
+        return jobs[p]->render.plan.size();
+      },
+      [&](std::size_t p, std::size_t shot) { return render_platform_shot(context, *jobs[p], shot); },
+      [&](std::size_t p) {
+        auto rendered = finish_platform_job(context, *jobs[p]);
+        jobs[p].reset();
+        return rendered;
+      });
+}
+
 }  // namespace
 
-std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink, const ToolRunner& tools) {
+RunSchedule machine_schedule() {
+  const std::size_t processors = usable_processors();
+  // Every input's analysis is one ffprobe and one single-threaded scene pass, so
+  // as many run at once as there are processors.
+  // ENCODE RULE PLACEHOLDER
+  return RunSchedule{processors, std::max<std::size_t>(processors / 2, 2), false};
+}
+
+RunSchedule by_platform_schedule() { return RunSchedule{3, 2, true}; }
+
+std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink, const ToolRunner& tools,
+                                                 const RunSchedule& schedule) {
   const auto start = Clock::now();
   if (!request_is_acceptable(request)) return std::unexpected(REQUEST_REJECTED);
   sink.report(MEASURING);
@@ -92,7 +127,7 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   if (!inputs) return std::unexpected(inputs.error());
 
   const std::filesystem::path& reference_path = inputs->front();
-  auto measured = run_pool(std::span<const std::filesystem::path>(*inputs), MEASURING_WORKERS,
+  auto measured = run_pool(std::span<const std::filesystem::path>(*inputs), schedule.measuring_workers,
                            [&](const std::filesystem::path& input) {
                              return analyze_media(tools, input, same_components(input, reference_path));
                            });
@@ -121,9 +156,15 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   if (auto written = write_project_summary(*run_folder, request.brief, reference, footage, guide_text); !written)
     return std::unexpected(written.error());
 
-  const DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(guide_for_drafts), footage, tools};
-  auto rendered = run_pool(std::span<const Platform>(PLATFORMS), RENDERING_WORKERS,
-                           [&](const Platform& platform) { return run_platform_job(context, platform); });
+  DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(guide_for_drafts), footage, tools};
+  std::size_t total_shots = 0;
+  for (const Platform& platform : PLATFORMS) total_shots += planned_shot_count(context, platform);
+  ShotProgress progress(sink, total_shots);
+  context.progress = &progress;
+  auto rendered = schedule.by_platform
+                      ? run_pool(std::span<const Platform>(PLATFORMS), schedule.rendering_workers,
+                                 [&](const Platform& platform) { return run_platform_job(context, platform); })
+                      : render_platforms(context, schedule.rendering_workers);
   if (!rendered) return std::unexpected(rendered.error());
 
   const auto steps = plan.find("_steps");

@@ -22,6 +22,8 @@ class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
   virtual void report(std::string_view message) = 0;
+  /// Shots encoded so far of all shots in the run; callable from several threads, never blocks for long.
+  virtual void report_shots(std::size_t done, std::size_t total) { (void)done; (void)total; }
 };
 
 /// A platform's joined MP4 and its status read right after it was verified.
