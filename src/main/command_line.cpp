@@ -32,8 +32,10 @@ int run_command_line(std::span<const std::string> arguments) {
   };
   auto request = parse_command_line(arguments);
   if (!request) return fail(request.error());
-  CommandLineSink sink;
-  auto outcome = run_draft(std::move(*request), sink);
+  auto outcome = [&] {
+    CommandLineSink sink;  // gone, with its live line, before anything else is printed
+    return run_draft(std::move(*request), sink);
+  }();
   if (!outcome) return fail(outcome.error());
   if (auto printed = write_all(STDOUT_FILENO, display_path(outcome->run_folder) + "\n"); !printed)
     return fail(printed.error());
