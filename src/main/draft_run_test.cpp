@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "common/files.h"
 #include "common/json_text.h"
@@ -16,21 +18,48 @@ using testing::make_video;
 using testing::read_file;
 using testing::TempDir;
 
+// Keeps the stage messages, and every shot count in `shots` as "done of total".
 class RecordingSink final : public ProgressSink {
  public:
   void report(std::string_view message) override {
     std::lock_guard guard(lock_);
     messages_.emplace_back(message);
+    events_.emplace_back(message);
+  }
+  void report_shots(std::size_t done, std::size_t total) override {
+    std::lock_guard guard(lock_);
+    shots_.push_back(std::to_string(done) + " of " + std::to_string(total));
+    events_.push_back("shots " + shots_.back());
   }
   std::vector<std::string> messages() {
     std::lock_guard guard(lock_);
     return messages_;
   }
+  std::vector<std::string> shots() {
+    std::lock_guard guard(lock_);
+    return shots_;
+  }
+  std::vector<std::string> events() {
+    std::lock_guard guard(lock_);
+    return events_;
+  }
 
  private:
   std::mutex lock_;
-  std::vector<std::string> messages_;
+  std::vector<std::string> messages_, shots_, events_;
 };
+
+const char* const PLATFORM_NAMES[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
+
+// Every shot file, cut list, concat list, Draft.txt and joined draft of a run
+// folder, by path inside it.
+std::map<std::string, std::string> platform_files(const std::filesystem::path& run_folder) {
+  std::map<std::string, std::string> files;
+  for (const char* platform : PLATFORM_NAMES)
+    for (const auto& entry : std::filesystem::directory_iterator(run_folder / platform))
+      files[std::string(platform) + "/" + entry.path().filename().string()] = read_file(entry.path());
+  return files;
+}
 
 // Small media shared by the tests of this file: a reference with cuts at 1 and 2 s,
 // one clip with sound and one without.
@@ -114,19 +143,25 @@ TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
   const auto& folder = outcome->run_folder;
   EXPECT_EQ(folder.parent_path(), *canonical_path(out.path()));
   EXPECT_TRUE(folder.filename().string().starts_with("Kadrel-"));
-  auto messages = sink.messages();
-  ASSERT_EQ(messages.size(), 7u);
-  EXPECT_EQ(messages[0], MEASURING);
-  EXPECT_EQ(messages[1], PREPARING);
-  std::vector<std::string> names(messages.begin() + 2, messages.end());
-  const char* platforms[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
-  // Each job reports as it begins, in catalogue order; two that begin together may swap.
-  for (size_t i = 0; i < names.size(); ++i) {
-    const auto at = std::find(std::begin(platforms), std::end(platforms), names[i]) - std::begin(platforms);
-    EXPECT_LE(std::abs(static_cast<long>(at) - static_cast<long>(i)), 1) << names[i] << " reported " << i << "th";
+  // Each platform reports as its work begins, strictly in catalogue order.
+  EXPECT_EQ(sink.messages(), (std::vector<std::string>{MEASURING, PREPARING, "Instagram", "TikTok", "Facebook",
+                                                       "YouTube", "X"}));
+  const auto& platforms = PLATFORM_NAMES;
+  std::size_t total_shots = 0;
+  for (const char* platform : platforms) {
+    const auto cuts = read_file(folder / platform / "cuts.tsv");
+    total_shots += static_cast<std::size_t>(std::count(cuts.begin(), cuts.end(), '\n')) - 1;
   }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Facebook", "Instagram", "TikTok", "X", "YouTube"}));
+  // The shot count starts at 0 as rendering begins, before the first platform, and
+  // climbs one shot at a time to all of them.
+  std::vector<std::string> counts;
+  for (std::size_t done = 0; done <= total_shots; ++done)
+    counts.push_back(std::to_string(done) + " of " + std::to_string(total_shots));
+  EXPECT_EQ(sink.shots(), counts);
+  const auto events = sink.events();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[2], "shots 0 of " + std::to_string(total_shots));
+  EXPECT_EQ(events[3], "Instagram");
 
   const char* sizes[] = {"width=1080\nheight=1920", "width=1080\nheight=1920", "width=1080\nheight=1350",
                          "width=1920\nheight=1080", "width=1280\nheight=720"};
@@ -196,6 +231,86 @@ TEST_F(DraftRunTest, AFailingEncodeEndsTheRunWithoutReadyMarker) {
   EXPECT_FALSE(std::filesystem::exists(folder / "Ready.txt"));
   EXPECT_FALSE(std::filesystem::exists(folder / "Timing.json"));
   EXPECT_FALSE(std::filesystem::exists(folder / "Guide.json"));
+}
+
+TEST_F(DraftRunTest, EveryScheduleWritesTheSameFiles) {
+  struct Row {
+    const char* name;
+    RunSchedule schedule;
+  };
+  const Row rows[] = {
+      {"platform jobs two at a time, shot after shot", by_platform_schedule()},
+      {"three shot encodes shared by all platforms", RunSchedule{2, 3, false}},
+  };
+  std::map<std::string, std::string> first;
+  for (const Row& row : rows) {
+    TempDir out;
+    RecordingSink sink;
+    auto outcome = run_draft(request(out.path()), sink, ToolRunner(), row.schedule);
+    ASSERT_TRUE(outcome) << row.name << ": " << outcome.error();
+    const auto files = platform_files(outcome->run_folder);
+    if (first.empty()) {
+      first = files;
+      continue;
+    }
+    ASSERT_EQ(files.size(), first.size()) << row.name;
+    for (const auto& [name, bytes] : first) {
+      const auto same = files.find(name);
+      ASSERT_NE(same, files.end()) << row.name << ": " << name;
+      EXPECT_TRUE(same->second == bytes) << row.name << ": " << name << " differs";
+    }
+  }
+  EXPECT_TRUE(first.contains("Instagram/shot-00.mp4"));
+  EXPECT_TRUE(first.contains("X/X.mp4"));
+}
+
+TEST_F(DraftRunTest, TheFirstFailingShotInPlanOrderEndsTheRun) {
+  // TikTok's shot-02 fails at once; shot-01, earlier in the plan, fails only once
+  // shot-02 has started, so it fails last while other encodes run.
+  TempDir out, tools;
+  const std::string log = (tools / "encodes.log").string();
+  testing::write_script(tools.path(), "ffmpeg",
+                        "out=''\n"
+                        "for a in \"$@\"; do case \"$a\" in */shot-*.mp4) out=\"$a\";; esac; done\n"
+                        "[ -z \"$out\" ] && exec /usr/bin/ffmpeg \"$@\"\n"
+                        "name=\"${out%/*}\"; name=\"${name##*/}/${out##*/}\"\n"
+                        "echo \"start $name\" >> '" + log + "'\n"
+                        "case \"$name\" in\n"
+                        "TikTok/shot-01.mp4)\n"
+                        "  i=0; while ! grep -q 'start TikTok/shot-02.mp4' '" + log + "' && [ $i -lt 400 ]; do\n"
+                        "    sleep 0.05; i=$((i + 1)); done;;\n"
+                        "esac\n"
+                        "case \"$name\" in TikTok/shot-01.mp4|TikTok/shot-02.mp4)\n"
+                        "  echo \"end $name\" >> '" + log + "'; echo \"shot broke: $name\" >&2; exit 1;;\n"
+                        "esac\n"
+                        "/usr/bin/ffmpeg \"$@\"; status=$?\n"
+                        "echo \"end $name\" >> '" + log + "'\n"
+                        "exit $status\n");
+  std::filesystem::create_symlink("/usr/bin/ffprobe", tools / "ffprobe");
+  RecordingSink sink;
+  auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}), RunSchedule{2, 3, false});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), (tools / "ffmpeg").string() + " failed: shot broke: TikTok/shot-01.mp4\n");
+
+  const std::string encodes = read_file(tools / "encodes.log");
+  std::istringstream lines(encodes);
+  std::size_t started = 0, ended = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("start ")) ++started;
+    if (line.starts_with("end ")) ++ended;
+  }
+  EXPECT_EQ(started, ended) << "every started encode ended before the run returned:\n" << encodes;
+  EXPECT_NE(encodes.find("start TikTok/shot-02.mp4"), std::string::npos) << encodes;
+
+  const std::filesystem::path folder = std::filesystem::directory_iterator(out.path())->path();
+  EXPECT_FALSE(std::filesystem::exists(folder / "Ready.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "TikTok" / "TikTok.mp4"));
+  // No platform begins after the failure: X, the last, never did.
+  EXPECT_FALSE(std::filesystem::exists(folder / "X"));
+  const auto messages = sink.messages();
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 4),
+            (std::vector<std::string>{MEASURING, PREPARING, "Instagram", "TikTok"}));
 }
 
 TEST_F(DraftRunTest, FaultsEndTheRunWithAMessageAndNoReadyMarker) {
