@@ -111,7 +111,13 @@ RunSchedule machine_schedule() {
   const std::size_t processors = usable_processors();
   // Every input's analysis is one ffprobe and one single-threaded scene pass, so
   // as many run at once as there are processors.
-  // ENCODE RULE PLACEHOLDER
+  // One shot encode keeps about 2.5 processors busy: x264's 4 threads wait on the
+  // decoder and the single-threaded filter chain. Half as many encodes as
+  // processors therefore asks for about 1.3 times the machine, which covers the
+  // moments an encode starts or ends without encodes merely taking turns. On the
+  // benchmark (15 processors, shared) 4 encodes were clearly slower and 10 or 15
+  // no faster than 7. At least 2, so that a small machine still overlaps one
+  // encode's start with another's work, as the two platform jobs at once did.
   return RunSchedule{processors, std::max<std::size_t>(processors / 2, 2), false};
 }
 

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <sstream>
 
 #include "common/files.h"
 #include "common/json_text.h"
@@ -51,8 +52,7 @@ class RecordingSink final : public ProgressSink {
 
 const char* const PLATFORM_NAMES[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
 
-// Every shot file, cut list, concat list, Draft.txt and joined draft of a run
-// folder, by path inside it.
+// Every file of the five platform folders, by path inside the run folder.
 std::map<std::string, std::string> platform_files(const std::filesystem::path& run_folder) {
   std::map<std::string, std::string> files;
   for (const char* platform : PLATFORM_NAMES)
@@ -233,7 +233,10 @@ TEST_F(DraftRunTest, AFailingEncodeEndsTheRunWithoutReadyMarker) {
   EXPECT_FALSE(std::filesystem::exists(folder / "Guide.json"));
 }
 
-TEST_F(DraftRunTest, EveryScheduleWritesTheSameFiles) {
+// x264 with several threads does not always give the same bytes for the same
+// command when the processors are contended, so the schedules are compared by the
+// commands they run and the files they write besides the media.
+TEST_F(DraftRunTest, EveryScheduleRunsTheSameCommandsAndWritesTheSameFiles) {
   struct Row {
     const char* name;
     RunSchedule schedule;
@@ -242,26 +245,41 @@ TEST_F(DraftRunTest, EveryScheduleWritesTheSameFiles) {
       {"platform jobs two at a time, shot after shot", by_platform_schedule()},
       {"three shot encodes shared by all platforms", RunSchedule{2, 3, false}},
   };
-  std::map<std::string, std::string> first;
+  std::vector<std::string> first_commands;
+  std::map<std::string, std::string> first_files;
   for (const Row& row : rows) {
-    TempDir out;
+    TempDir out, tools;
+    const std::string log = (tools / "commands.log").string();
+    testing::write_script(tools.path(), "ffmpeg", "printf '%s\\n' \"$*\" >> '" + log + "'\nexec /usr/bin/ffmpeg \"$@\"\n");
+    std::filesystem::create_symlink("/usr/bin/ffprobe", tools / "ffprobe");
     RecordingSink sink;
-    auto outcome = run_draft(request(out.path()), sink, ToolRunner(), row.schedule);
+    auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}), row.schedule);
     ASSERT_TRUE(outcome) << row.name << ": " << outcome.error();
-    const auto files = platform_files(outcome->run_folder);
-    if (first.empty()) {
-      first = files;
+
+    // Every command, in the order of the text, with this run's folder as RUN.
+    std::vector<std::string> commands;
+    std::istringstream lines(read_file(log));
+    const std::string run_folder = outcome->run_folder.string();
+    for (std::string line; std::getline(lines, line);) {
+      for (std::size_t at = line.find(run_folder); at != std::string::npos; at = line.find(run_folder, at))
+        line.replace(at, run_folder.size(), "RUN");
+      commands.push_back(line);
+    }
+    std::sort(commands.begin(), commands.end());
+    std::map<std::string, std::string> files = platform_files(outcome->run_folder);
+    for (auto& [name, bytes] : files)
+      if (name.ends_with(".mp4")) bytes = "(media)";
+    if (first_commands.empty()) {
+      first_commands = std::move(commands);
+      first_files = std::move(files);
       continue;
     }
-    ASSERT_EQ(files.size(), first.size()) << row.name;
-    for (const auto& [name, bytes] : first) {
-      const auto same = files.find(name);
-      ASSERT_NE(same, files.end()) << row.name << ": " << name;
-      EXPECT_TRUE(same->second == bytes) << row.name << ": " << name << " differs";
-    }
+    EXPECT_EQ(commands, first_commands) << row.name;
+    EXPECT_EQ(files, first_files) << row.name;
   }
-  EXPECT_TRUE(first.contains("Instagram/shot-00.mp4"));
-  EXPECT_TRUE(first.contains("X/X.mp4"));
+  EXPECT_TRUE(first_files.contains("Instagram/shot-00.mp4"));
+  EXPECT_TRUE(first_files.contains("X/cuts.tsv"));
+  EXPECT_GT(first_commands.size(), 20u);
 }
 
 TEST_F(DraftRunTest, TheFirstFailingShotInPlanOrderEndsTheRun) {

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -162,10 +163,10 @@ TEST(CommandLineSink, ElsewhereItWritesTheMessagesOnly) {
 TEST(CommandLineSink, WorkersReportingAtOnceLeaveWholeLines) {
   PseudoTerminal pty = open_pseudo_terminal();
   std::string shown;
-  std::jthread reader([&] { shown = read_until_quiet(pty.master.get(), 500ms); });
+  std::thread reader([&] { shown = read_until_quiet(pty.master.get(), 500ms); });
   {
     CommandLineSink sink(pty.terminal.get());
-    std::vector<std::jthread> workers;
+    std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w)
       workers.emplace_back([&, w] {
         for (int i = 0; i < 10; ++i) {
@@ -173,6 +174,7 @@ TEST(CommandLineSink, WorkersReportingAtOnceLeaveWholeLines) {
           sink.report_shots(static_cast<std::size_t>(i), 40);
         }
       });
+    for (std::thread& worker : workers) worker.join();
   }
   reader.join();
   std::vector<std::string> lines = screen(shown);

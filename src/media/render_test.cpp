@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -203,11 +204,10 @@ TEST(RenderTest, ShotsEncodedAtOnceInAnyOrderLeaveTheirAudioInTimelineOrder) {
   auto render = begin_draft_render(dir.path(), *find_platform("X"), footage, plan);
   ASSERT_TRUE(render.has_value()) << render.error();
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".audio.f32")));
-  {
-    std::vector<std::jthread> encodes;
-    for (std::size_t i = plan.size(); i-- > 0;)
-      encodes.emplace_back([&, i] { EXPECT_TRUE(render_shot(tools, *render, i)) << "shot " << i; });
-  }
+  std::vector<std::thread> encodes;
+  for (std::size_t i = plan.size(); i-- > 0;)
+    encodes.emplace_back([&, i] { EXPECT_TRUE(render_shot(tools, *render, i)) << "shot " << i; });
+  for (std::thread& encode : encodes) encode.join();
   const auto joined = join_draft(tools, *render);
   ASSERT_TRUE(joined.has_value()) << joined.error();
   EXPECT_EQ(testing::read_file(dir / "join-input"), pcm_layout({{'0', 15}, {'1', 22}, {'2', 12}, {'3', 18}}));
@@ -385,7 +385,7 @@ TEST_F(RealRenderTest, RendersShotsListsAndAJoinedDraft) {
 
 // Strength of one frequency in a run of left-channel samples (Goertzel).
 double tone_power(const std::vector<float>& stereo, std::size_t first, std::size_t count, double hertz) {
-  const double coefficient = 2 * std::cos(2 * M_PI * hertz / 48000);
+  const double coefficient = 2 * std::cos(2 * std::numbers::pi * hertz / 48000);
   double previous = 0, before = 0;
   for (std::size_t i = first; i < first + count && 2 * i < stereo.size(); ++i) {
     const double now = stereo[2 * i] + coefficient * previous - before;
@@ -413,11 +413,10 @@ TEST_F(RealRenderTest, ShotsEncodedAtOnceJoinWithTheirToneExactlyBetweenTheirCut
   ASSERT_TRUE(create_folder(folder));
   auto render = begin_draft_render(folder, *find_platform("X"), clips, plan);
   ASSERT_TRUE(render.has_value()) << render.error();
-  {
-    std::vector<std::jthread> encodes;  // the last shot starts first
-    for (std::size_t i = plan.size(); i-- > 0;)
-      encodes.emplace_back([&, i] { EXPECT_TRUE(render_shot(tools(), *render, i)) << "shot " << i; });
-  }
+  std::vector<std::thread> encodes;  // the last shot starts first
+  for (std::size_t i = plan.size(); i-- > 0;)
+    encodes.emplace_back([&, i] { EXPECT_TRUE(render_shot(tools(), *render, i)) << "shot " << i; });
+  for (std::thread& encode : encodes) encode.join();
   const auto joined = join_draft(tools(), *render);
   ASSERT_TRUE(joined.has_value()) << joined.error();
 

@@ -3,6 +3,7 @@
 // each group is laid out by one call, its steps (the platform's shot encodes)
 // share one bounded set of workers with the steps of every other group, and the
 // group is finished (joined) on a thread of its own as soon as its last step is done.
+#include <algorithm>
 #include <compare>
 #include <condition_variable>
 #include <cstddef>
