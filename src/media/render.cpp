@@ -83,24 +83,24 @@ std::string shot_audio_graph(int audio_input, std::int64_t samples) {
          std::to_string(samples) + ",asplit[shot][pcm]";
 }
 
-std::vector<std::string> shot_arguments(const Shot& shot, const MediaInfo& clip, FrameSpan span,
-                                        const std::string& video_filter, const std::filesystem::path& shot_file) {
+std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
+                                        const std::filesystem::path& shot_file) {
   std::vector<std::string> args;
   append(args, {"-ss", ffmpeg_number(shot.in_point), "-t", ffmpeg_number(shot.duration), "-i", clip.path.string()});
   if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
   append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
-  append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf", video_filter,
-                "-movie_timescale", "48000", "-c:a", "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast",
-                "-threads", "4", shot_file.string()});
+  append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf",
+                canvas_filter(canvas.width, canvas.height), "-movie_timescale", "48000", "-c:a", "aac", "-c:v",
+                "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4", shot_file.string()});
   append(args, {"-map", "[pcm]", "-f", "f32le", "pipe:1"});
   return args;
 }
 
-std::vector<std::string> join_arguments(const std::filesystem::path& platform_folder, const Platform& platform) {
-  const std::filesystem::path joined = platform_folder / (std::string(platform.name) + ".mp4");
-  return {"-copyts", "-f", "concat", "-safe", "1", "-i", (platform_folder / CONCAT_LIST_FILE).string(), "-f",
-          "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
-          "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart", joined.string()};
+std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
+                                        const std::filesystem::path& joined) {
+  return {"-copyts", "-f", "concat", "-safe", "1", "-i", concat_list.string(), "-f", "f32le", "-ar", "48000",
+          "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac",
+          "-movie_timescale", "48000", "-movflags", "+faststart", joined.string()};
 }
 
 std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem::path& platform_folder,
@@ -113,7 +113,7 @@ std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem
   render.footage = footage;
   render.plan.assign(plan.begin(), plan.end());
   render.spans = timeline_spans(plan);
-  render.video_filter = canvas_filter(platform.width, platform.height);
+  render.canvas = Canvas{platform.width, platform.height};
   if (auto opened = open_scratch_audio(render); !opened) return std::unexpected(std::move(opened.error()));
   return render;
 }
@@ -122,8 +122,8 @@ std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRende
   const Shot& shot = render.plan[index];
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
-  std::vector<std::string> args = shot_arguments(shot, render.footage[shot.clip], render.spans[index],
-                                                 render.video_filter, render.folder / shot_file_name(index));
+  std::vector<std::string> args = shot_arguments(render.footage[shot.clip], shot, render.spans[index], render.canvas,
+                                                 render.folder / shot_file_name(index));
   command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
                             std::make_move_iterator(args.end()));
   command->stdout_fd = render.shot_audio[index].get();
@@ -149,15 +149,16 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
     return std::unexpected(written.error());
   if (::lseek(render.scratch.get(), 0, SEEK_SET) != 0) return std::unexpected(last_os_error());
 
+  const std::filesystem::path joined = render.folder / (std::string(render.platform->name) + ".mp4");
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
   command->stdin_fd = render.scratch.get();
-  std::vector<std::string> args = join_arguments(render.folder, *render.platform);
+  std::vector<std::string> args = join_arguments(render.folder / CONCAT_LIST_FILE, joined);
   command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
                             std::make_move_iterator(args.end()));
   auto joined_run = run_tool(*command);
   if (!joined_run) return std::unexpected(joined_run.error());
-  return render.folder / (std::string(render.platform->name) + ".mp4");
+  return joined;
 }
 
 std::expected<std::filesystem::path, std::string> render_draft(const ToolRunner& tools,

@@ -46,14 +46,22 @@ std::string canvas_filter(std::uint32_t width, std::uint32_t height);
 /// padded and cut at `samples`, split into [shot] and [pcm].
 std::string shot_audio_graph(int audio_input, std::int64_t samples);
 
-/// The arguments, after ffmpeg_command's own, that encode one shot into `shot_file`
-/// on the canvas of `video_filter` and write its PCM to standard output. Pure.
-std::vector<std::string> shot_arguments(const Shot& shot, const MediaInfo& clip, FrameSpan span,
-                                        const std::string& video_filter, const std::filesystem::path& shot_file);
+/// The picture size a draft is laid out on.
+struct Canvas {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
 
-/// The arguments, after ffmpeg_command's own, that join the folder's concat list with
-/// the PCM on standard input into `<folder>/<platform name>.mp4`. Pure.
-std::vector<std::string> join_arguments(const std::filesystem::path& platform_folder, const Platform& platform);
+/// Everything a shot's ffmpeg run takes after ffmpeg_command's own arguments: the
+/// clip's stretch for the shot, the audio graph, the canvas chain, the shot file
+/// `shot_file` and the raw PCM on standard output. Pure.
+std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
+                                        const std::filesystem::path& shot_file);
+
+/// The join's arguments after ffmpeg_command's own: the shots listed in `concat_list`
+/// with their video copied, and the PCM on standard input encoded once into `joined`. Pure.
+std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
+                                        const std::filesystem::path& joined);
 
 /// One platform's render under way: its plan on the timeline and the scratch audio,
 /// whose directory entry is already gone. Each shot has its own descriptor on the
@@ -65,7 +73,7 @@ struct DraftRender {
   std::span<const MediaInfo> footage;  ///< borrowed, indexed by Shot::clip
   std::vector<Shot> plan;
   std::vector<FrameSpan> spans;
-  std::string video_filter;
+  Canvas canvas;
   UniqueFd scratch;                  ///< handed to the join, rewound
   std::vector<UniqueFd> shot_audio;  ///< one per shot; closed once its shot is encoded
 };
