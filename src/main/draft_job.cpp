@@ -127,12 +127,13 @@ std::expected<void, std::string> render_platform_shot(const DraftJobContext& con
 
 std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobContext& context, PlatformJob& job) {
   const Platform& platform = *job.platform;
+  const std::vector<Shot>& shots = job.render.plan;
   auto joined = join_draft(context.tools, job.render);
   if (!joined) return std::unexpected(std::move(joined.error()));
 
   // Added in plan order from zero, the same sum the renderer's last end frame uses.
   double expected_seconds = 0.0;
-  for (const Shot& shot : job.render.plan) expected_seconds += shot.duration;
+  for (const Shot& shot : shots) expected_seconds += shot.duration;
 
   if (auto verified = verify_render(context.tools, *joined, platform.width, platform.height, expected_seconds);
       !verified)
