@@ -112,14 +112,22 @@ if [ ${#differing[@]} -eq 0 ]; then
   echo "same files                 yes, all $compared shot files, cut lists, concat lists and drafts"
 else
   echo "same files                 NO: ${differing[*]}"
-  # Keep both runs for a closer look, and say which packets differ.
+  # Keep both runs for a closer look, and say how the shot files differ: x264
+  # with several threads can code a frame differently when processors are
+  # contended, which leaves the frame count and the audio alone.
   rm -rf "$media/mismatch"; mkdir -p "$media/mismatch"
   cp -r "$today_run" "$media/mismatch/today"; cp -r "$new_run" "$media/mismatch/new"
   for f in "${differing[@]}"; do
-    case "$f" in *.mp4)
-      diff <(ffmpeg -v error -i "$today_run/$f" -map 0 -c copy -f framemd5 - 2>&1) \
-           <(ffmpeg -v error -i "$new_run/$f" -map 0 -c copy -f framemd5 - 2>&1) | head -6 ;;
-    esac
+    case "$f" in */shot-*.mp4)
+      a="$today_run/$f"; b="$new_run/$f"
+      frames() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
+      audio() { ffmpeg -v error -i "$1" -map 0:a:0 -c copy -f md5 - 2>&1; }
+      psnr=$(ffmpeg -v info -nostdin -i "$a" -i "$b" -lavfi "[0:v][1:v]psnr" -f null - 2>&1 |
+             sed -n 's/.*PSNR.* average:\([^ ]*\).*/\1/p')
+      same_audio=no; [ "$(audio "$a")" = "$(audio "$b")" ] && same_audio=yes
+      echo "  $f: frames $(frames "$a") and $(frames "$b"), same audio $same_audio, picture PSNR $psnr dB"
+    ;; esac
   done
+  echo "  (both runs kept in $media/mismatch)"
   exit 1
 fi
