@@ -1,5 +1,6 @@
 #include "main/draft_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -109,15 +110,15 @@ std::expected<std::vector<RenderedFile>, std::string> render_platforms(const Dra
 
 RunSchedule machine_schedule() {
   const std::size_t processors = usable_processors();
-  // Every input's analysis is one ffprobe and one single-threaded scene pass, so
-  // as many run at once as there are processors.
-  // One shot encode keeps about 2.5 processors busy: x264's 4 threads wait on the
-  // decoder and the single-threaded filter chain. Half as many encodes as
-  // processors therefore asks for about 1.3 times the machine, which covers the
-  // moments an encode starts or ends without encodes merely taking turns. On the
-  // benchmark (15 processors, shared) 4 encodes were clearly slower and 10 or 15
-  // no faster than 7. At least 2, so that a small machine still overlaps one
-  // encode's start with another's work, as the two platform jobs at once did.
+  // Each input's analysis is one ffprobe and one scene pass whose filters run on
+  // one thread, so as many inputs are measured at once as there are processors.
+  // One shot encode keeps about 2.6 processors busy (x264's 4 threads wait on the
+  // decoder and the one-threaded filter chain), so half as many encodes as
+  // processors asks for about 1.3 times the machine: enough to cover the moments
+  // an encode starts or ends. On the benchmark (15 processors, shared with other
+  // work) 4 encodes were clearly slower than 7, while 5, 10 and 15 were within the
+  // noise of 7; more only crowds the processors. At least 2, as many as the two
+  // platform jobs at once ran, so a small machine is never slower than before.
   return RunSchedule{processors, std::max<std::size_t>(processors / 2, 2), false};
 }
 
