@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Benchmark of one whole draft run on a realistic input set (made once into
+# Benchmark of the draft run's schedule on a realistic input set (made once into
 # bench/media): a 30 s 1080p reference with a dozen cuts and six footage clips
 # of 20-60 s, among them a portrait phone-style clip, a 25 fps clip without
-# audio and a 60 fps clip. Prints wall time, the run's own phase timings, how
-# many seconds of draft were rendered per wall second, the CPU share and peak
-# memory of the kadrel process itself (not its FFmpeg children), and how long
-# the program takes to print its usage line (the command line's start-up cost).
+# audio and a 60 fps clip.
+#
+# One call runs the same draft twice with bench/kadrel_bench: first on the
+# earlier fixed schedule (three inputs measured at once, then two platform jobs
+# at once, each encoding its shots one after another), then on the schedule
+# kadrel itself uses (or the one given, e.g. encodes=5). It prints both wall
+# times and their ratio, the new run's own CPU share and peak memory (its FFmpeg
+# children not counted), and checks that both runs wrote the same shot files,
+# cut lists, concat lists and joined drafts byte for byte.
+#
+#   bash bench/run.sh [machine|encodes=N]
+#   taskset -c 0,1 bash bench/run.sh      # the same on two cores
+#
+# It also prints how long the program takes to print its usage line (the
+# command line's start-up cost) and how long writing a run's five MLT projects
+# takes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bench=${KADREL_BENCH:-build/bench/kadrel_bench}
 kadrel=${KADREL:-build/src/main/kadrel}
+mlt_bench=${KADREL_MLT_BENCH:-build/bench/mlt_project_bench}
+new_schedule=${1:-machine}
 media=bench/media
-[ -x "$kadrel" ] || { echo "Build first: bash scripts/build.sh" >&2; exit 1; }
+for program in "$bench" "$kadrel" "$mlt_bench"; do
+  [ -x "$program" ] || { echo "Build first: bash scripts/build.sh" >&2; exit 1; }
+done
 mkdir -p "$media"
 ff=(ffmpeg -nostdin -v error -y)
 x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
@@ -62,52 +79,82 @@ usage_median_us=${usage_sorted[10]}
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-ticks=$(getconf CLK_TCK)
-start=$(date +%s.%N)
-"$kadrel" --preview "Bench run: add captions and trim the intro" "$out" "$media/reference.mp4" \
-  "$media"/footage-1.mp4 "$media"/footage-2.mov "$media"/footage-3.mp4 \
-  "$media"/footage-4.mp4 "$media"/footage-5.mp4 "$media"/footage-6.m4v >"$out/stdout" 2>"$out/stderr" &
-pid=$!
-# Sample the process's own counters until it ends; the last sample stands for the run.
-cpu_ticks=0; peak_kb=0
-while kill -0 "$pid" 2>/dev/null; do
-  if stat_line=$(cat "/proc/$pid/stat" 2>/dev/null); then
-    fields=(${stat_line##*) })
-    cpu_ticks=$(( fields[11] + fields[12] ))   # utime + stime of kadrel itself
-  fi
-  hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
-  [ -n "$hwm" ] && [ "$hwm" -gt "$peak_kb" ] && peak_kb=$hwm
-  sleep 0.02
-done
-wait "$pid" || { cat "$out/stderr" >&2; exit 1; }
-end=$(date +%s.%N)
-run=$(cat "$out/stdout")
+clips=("$media"/footage-1.mp4 "$media"/footage-2.mov "$media"/footage-3.mp4
+       "$media"/footage-4.mp4 "$media"/footage-5.mp4 "$media"/footage-6.m4v)
 
-draft_seconds=0
-for p in Instagram TikTok Facebook YouTube X; do
-  d=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$run/$p/$p.mp4")
-  draft_seconds=$(awk -v a="$draft_seconds" -v b="$d" 'BEGIN {print a + b}')
-done
-wall=$(awk -v a="$end" -v b="$start" 'BEGIN {print a - b}')
-timing=$(tr -d ' \n' < "$run/Timing.json")
-scan_ms=$(sed -E 's/.*"scan_ms":([0-9]+).*/\1/' <<<"$timing")
-render_ms=$(sed -E 's/.*"render_ms":([0-9]+).*/\1/' <<<"$timing")
-awk -v wall="$wall" -v scan="$scan_ms" -v render="$render_ms" -v drafts="$draft_seconds" \
-    -v ticks="$cpu_ticks" -v hz="$ticks" -v peak="$peak_kb" \
-    -v usage_best="$usage_best_us" -v usage_median="$usage_median_us" 'BEGIN {
-  printf "wall time                 %.2f s\n", wall
-  printf "scan_ms                   %d\n", scan
-  printf "render_ms                 %d\n", render
-  printf "drafts rendered           %.2f s of video, %.3f s per wall second\n", drafts, drafts / wall
-  printf "kadrel CPU time           %.3f s, %.3f %% of wall time (target under 2 %%)\n", ticks / hz, 100 * ticks / hz / wall
-  printf "kadrel peak memory        %.1f MB of its own during the whole run (target under 16 MB)\n", peak / 1024
-  printf "usage line                %.1f ms best, %.1f ms median of 21 runs (target under 10 ms)\n", usage_best / 1000, usage_median / 1000
-}'
+# run NAME SCHEDULE: one draft run into $out/NAME; its report lands in $out/NAME.report.
+run() {
+  mkdir "$out/$1"
+  local start end
+  start=$(date +%s.%N)
+  "$bench" "$2" "$out/$1" "$media/reference.mp4" "${clips[@]}" >"$out/$1.report" 2>"$out/$1.stderr" ||
+    { cat "$out/$1.stderr" >&2; exit 1; }
+  end=$(date +%s.%N)
+  echo "outer_wall_s $(awk -v a="$end" -v b="$start" 'BEGIN {print a - b}')" >>"$out/$1.report"
+}
+field() { awk -v k="$2" '$1 == k {print $2}' "$out/$1.report"; }
+timing() { tr -d ' \n' <"$(field "$1" run_folder)/Timing.json" | sed -E "s/.*\"$2\":([0-9]+).*/\1/"; }
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+run today by-platform
+run new "$new_schedule"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # Writing the five MLT projects at the largest plan a run makes, timed apart from the run.
-mlt_bench=build/src/media/mlt_project_bench
-if [ -x "$mlt_bench" ]; then
-  mkdir "$out/mlt-bench"
-  read -r mlt_median mlt_worst < <("$mlt_bench" "$out/mlt-bench")
-  printf "five MLT projects         %s ms median, %s ms worst of 50 (target under 5 ms)\n" "$mlt_median" "$mlt_worst"
+mkdir "$out/mlt-bench"
+read -r mlt_median mlt_worst < <("$mlt_bench" "$out/mlt-bench")
+
+# The same files, byte for byte, whatever the schedule.
+compared=0; differing=()
+today_run=$(field today run_folder); new_run=$(field new run_folder)
+for p in Instagram TikTok Facebook YouTube X; do
+  for f in "$today_run/$p"/shot-*.mp4 "$today_run/$p/cuts.tsv" "$today_run/$p/sequence.ffconcat" "$today_run/$p/$p.mp4"; do
+    compared=$((compared + 1))
+    cmp -s "$f" "$new_run/$p/${f##*/}" || differing+=("$p/${f##*/}")
+  done
+  [ "$(ls "$today_run/$p")" = "$(ls "$new_run/$p")" ] || differing+=("$p (file names)")
+done
+
+awk -v today="$(field today wall_ms)" -v new="$(field new wall_ms)" \
+    -v today_scan="$(timing today scan_ms)" -v today_render="$(timing today render_ms)" \
+    -v new_scan="$(timing new scan_ms)" -v new_render="$(timing new render_ms)" \
+    -v measuring="$(field new measuring_workers)" -v encodes="$(field new rendering_workers)" \
+    -v cpu="$(field new cpu_ms)" -v peak="$(field new peak_kb)" \
+    -v today_cpu="$(field today cpu_ms)" -v today_peak="$(field today peak_kb)" \
+    -v usage_best="$usage_best_us" -v usage_median="$usage_median_us" \
+    -v processors="$(nproc)" -v before="$load_before" -v after="$load_after" 'BEGIN {
+  printf "processors usable          %d (load average before %s, after %s)\n", processors, before, after
+  printf "today: 3 measuring, 2 platform jobs shot after shot\n"
+  printf "  wall time                %.2f s (scan %d ms, render %d ms)\n", today / 1000, today_scan, today_render
+  printf "  own CPU, peak memory     %.3f s, %.1f MB\n", today_cpu / 1000, today_peak / 1024
+  printf "new: %d measuring, %d shot encodes shared by all platforms\n", measuring, encodes
+  printf "  wall time                %.2f s (scan %d ms, render %d ms)\n", new / 1000, new_scan, new_render
+  printf "new / today                %.3f (target at most 0.6 on 15 cores, 1.05 on 2)\n", new / today
+  printf "own CPU of the new run     %.3f s, %.3f %% of wall time (target under 2 %%)\n", cpu / 1000, 100 * cpu / new
+  printf "own peak memory, new run   %.1f MB (target under 16 MB)\n", peak / 1024
+  printf "usage line                 %.1f ms best, %.1f ms median of 21 runs (target under 10 ms)\n", usage_best / 1000, usage_median / 1000
+}'
+printf "five MLT projects           %s ms median, %s ms worst of 50 (target under 5 ms)\n" "$mlt_median" "$mlt_worst"
+if [ ${#differing[@]} -eq 0 ]; then
+  echo "same files                 yes, all $compared shot files, cut lists, concat lists and drafts"
+else
+  echo "same files                 NO: ${differing[*]}"
+  # Keep both runs for a closer look, and say how the shot files differ: x264
+  # with several threads can code a frame differently when processors are
+  # contended, which leaves the frame count and the audio alone.
+  rm -rf "$media/mismatch"; mkdir -p "$media/mismatch"
+  cp -r "$today_run" "$media/mismatch/today"; cp -r "$new_run" "$media/mismatch/new"
+  for f in "${differing[@]}"; do
+    case "$f" in */shot-*.mp4)
+      a="$today_run/$f"; b="$new_run/$f"
+      frames() { ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
+      audio() { ffmpeg -v error -i "$1" -map 0:a:0 -c copy -f md5 - 2>&1; }
+      psnr=$(ffmpeg -v info -nostdin -i "$a" -i "$b" -lavfi "[0:v][1:v]psnr" -f null - 2>&1 |
+             sed -n 's/.*PSNR.* average:\([^ ]*\).*/\1/p')
+      same_audio=no; [ "$(audio "$a")" = "$(audio "$b")" ] && same_audio=yes
+      echo "  $f: frames $(frames "$a") and $(frames "$b"), same audio $same_audio, picture PSNR $psnr dB"
+    ;; esac
+  done
+  echo "  (both runs kept in $media/mismatch)"
+  exit 1
 fi

@@ -33,8 +33,10 @@ int run_command_line(std::span<const std::string> arguments) {
   };
   auto request = parse_command_line(arguments);
   if (!request) return fail(request.error());
-  CommandLineSink sink;
-  auto outcome = run_draft(std::move(*request), sink);
+  auto outcome = [&] {
+    CommandLineSink sink;  // gone, with its live line, before anything else is printed
+    return run_draft(std::move(*request), sink);
+  }();
   // A stop cut the run short (its message would only say a tool was killed) or
   // came as it ended: the stop's own exit status is the answer.
   if (stop_requested()) await_stop();

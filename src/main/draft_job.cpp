@@ -81,7 +81,24 @@ std::expected<RenderedFile, std::string> capture_rendered_file(const std::filesy
   return RenderedFile{path, *status};
 }
 
-std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext& context, const Platform& platform) {
+ShotProgress::ShotProgress(ProgressSink& sink, std::size_t total) : sink_(sink), total_(total) {
+  sink_.report_shots(0, total_);
+}
+
+void ShotProgress::shot_done() {
+  // Counting and reporting under one lock: two shots ending together never reach
+  // the sink as 5 after 6.
+  std::lock_guard guard(lock_);
+  sink_.report_shots(++done_, total_);
+}
+
+std::size_t planned_shot_count(const DraftJobContext& context, const Platform& platform) {
+  auto copy = read_platform_copy(context.plan, platform);
+  if (!copy) return 0;
+  return plan_platform_shots(platform, context.reference, context.pool, copy->shots).size();
+}
+
+std::expected<PlatformJob, std::string> begin_platform_job(const DraftJobContext& context, const Platform& platform) {
   context.sink.report(platform.name);
 
   const std::filesystem::path folder = context.run_folder / platform.name;
@@ -97,9 +114,24 @@ std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext&
       !written)
     return std::unexpected(std::move(written.error()));
 
-  auto joined = render_draft(context.tools, folder, platform, context.footage, shots);
+  auto render = begin_draft_render(folder, platform, context.footage, shots);
+  if (!render) return std::unexpected(std::move(render.error()));
+  return PlatformJob{&platform, std::move(*render)};
+}
+
+std::expected<void, std::string> render_platform_shot(const DraftJobContext& context, PlatformJob& job,
+                                                      std::size_t index) {
+  if (auto rendered = render_shot(context.tools, job.render, index); !rendered) return rendered;
+  if (context.progress != nullptr) context.progress->shot_done();
+  return {};
+}
+
+std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobContext& context, PlatformJob& job) {
+  const Platform& platform = *job.platform;
+  const std::vector<Shot>& shots = job.render.plan;
+  auto joined = join_draft(context.tools, job.render);
   if (!joined) return std::unexpected(std::move(joined.error()));
-  if (auto project = write_mlt_project(folder, platform, context.footage, shots); !project)
+  if (auto project = write_mlt_project(job.render.folder, platform, context.footage, shots); !project)
     return std::unexpected(std::move(project.error()));
 
   // Added in plan order from zero, the same sum the renderer's last end frame uses.
@@ -111,6 +143,15 @@ std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext&
     return std::unexpected(std::move(verified.error()));
 
   return capture_rendered_file(*joined);
+}
+
+std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext& context, const Platform& platform) {
+  auto job = begin_platform_job(context, platform);
+  if (!job) return std::unexpected(std::move(job.error()));
+  for (std::size_t i = 0; i < job->render.plan.size(); ++i)
+    if (auto rendered = render_platform_shot(context, *job, i); !rendered)
+      return std::unexpected(std::move(rendered.error()));
+  return finish_platform_job(context, *job);
 }
 
 }  // namespace kadrel

@@ -1,7 +1,9 @@
 #include "main/draft_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "brain/draft_copy.h"
@@ -13,6 +15,8 @@
 #include "main/run_records.h"
 #include "media/allocation.h"
 #include "media/probe.h"
+#include "parallel/group_pool.h"
+#include "parallel/processors.h"
 #include "parallel/worker_pool.h"
 #include "rank/guide_media.h"
 #include "rank/guide_ranking.h"
@@ -21,9 +25,6 @@
 namespace kadrel {
 namespace {
 
-// Fixed by design: three FFmpeg analyses at once, then two platform renders at once.
-constexpr std::size_t MEASURING_WORKERS = 3;
-constexpr std::size_t RENDERING_WORKERS = 2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,9 +76,50 @@ std::expected<std::filesystem::path, std::string> create_run_folder(const std::f
   return folder;
 }
 
+// The five platform jobs with the shots of all of them on one set of `encodes`
+// workers: each platform begins (its name reported) when the workers reach its
+// shots, in catalogue order, and is joined as soon as its last shot is encoded.
+std::expected<std::vector<RenderedFile>, std::string> render_platforms(const DraftJobContext& context,
+                                                                       std::size_t encodes) {
+  // A platform's slot is filled when it begins and emptied when it is finished,
+  // which closes its scratch audio; the pool orders the hand-over between threads.
+  std::vector<std::optional<PlatformJob>> jobs(PLATFORMS.size());
+  return run_group_pool(
+      PLATFORMS.size(), encodes,
+      [&](std::size_t p) -> std::expected<std::size_t, std::string> {
+        auto job = begin_platform_job(context, PLATFORMS[p]);
+        if (!job) return std::unexpected(std::move(job.error()));
+        jobs[p].emplace(std::move(*job));
+        return jobs[p]->render.plan.size();
+      },
+      [&](std::size_t p, std::size_t shot) { return render_platform_shot(context, *jobs[p], shot); },
+      [&](std::size_t p) {
+        auto rendered = finish_platform_job(context, *jobs[p]);
+        jobs[p].reset();
+        return rendered;
+      });
+}
+
 }  // namespace
 
-std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink, const ToolRunner& tools) {
+RunSchedule machine_schedule() {
+  const std::size_t processors = usable_processors();
+  // Each input's analysis is one ffprobe and one scene pass whose filters run on
+  // one thread, so as many inputs are measured at once as there are processors.
+  // One shot encode keeps about 2.6 processors busy (x264's 4 threads wait on the
+  // decoder and the one-threaded filter chain), so half as many encodes as
+  // processors asks for about 1.3 times the machine: enough to cover the moments
+  // an encode starts or ends. On the benchmark (15 processors, shared with other
+  // work) 4 encodes were clearly slower than 7, while 5, 10 and 15 were within the
+  // noise of 7; more only crowds the processors. At least 2, as many as the two
+  // platform jobs at once ran, so a small machine is never slower than before.
+  return RunSchedule{processors, std::max<std::size_t>(processors / 2, 2), false};
+}
+
+RunSchedule by_platform_schedule() { return RunSchedule{3, 2, true}; }
+
+std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink, const ToolRunner& tools,
+                                                 const RunSchedule& schedule) {
   const auto start = Clock::now();
   if (!request_is_acceptable(request)) return std::unexpected(REQUEST_REJECTED);
   sink.report(MEASURING);
@@ -86,7 +128,7 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   if (!inputs) return std::unexpected(inputs.error());
 
   const std::filesystem::path& reference_path = inputs->front();
-  auto measured = run_pool(std::span<const std::filesystem::path>(*inputs), MEASURING_WORKERS,
+  auto measured = run_pool(std::span<const std::filesystem::path>(*inputs), schedule.measuring_workers,
                            [&](const std::filesystem::path& input) {
                              return analyze_media(tools, input, same_components(input, reference_path));
                            });
@@ -117,9 +159,15 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   if (auto written = write_project_summary(*run_folder, request.brief, reference, footage, guide_text); !written)
     return std::unexpected(written.error());
 
-  const DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(guide_for_drafts), footage, tools};
-  auto rendered = run_pool(std::span<const Platform>(PLATFORMS), RENDERING_WORKERS,
-                           [&](const Platform& platform) { return run_platform_job(context, platform); });
+  DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(guide_for_drafts), footage, tools};
+  std::size_t total_shots = 0;
+  for (const Platform& platform : PLATFORMS) total_shots += planned_shot_count(context, platform);
+  ShotProgress progress(sink, total_shots);
+  context.progress = &progress;
+  auto rendered = schedule.by_platform
+                      ? run_pool(std::span<const Platform>(PLATFORMS), schedule.rendering_workers,
+                                 [&](const Platform& platform) { return run_platform_job(context, platform); })
+                      : render_platforms(context, schedule.rendering_workers);
   if (!rendered) return std::unexpected(rendered.error());
 
   const auto steps = plan.find("_steps");

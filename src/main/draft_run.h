@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <expected>
 #include <string>
 
@@ -15,9 +16,28 @@ inline constexpr const char* NO_STEPS = "Missing guide steps";
 inline constexpr const char* CLOCK_BEFORE_1970 = "second time provided was later than self";
 inline constexpr const char* SAME_FILES = "Reference and footage must all be different files.";
 
+/// How a run spreads its FFmpeg work over the machine.
+struct RunSchedule {
+  std::size_t measuring_workers = 1;  ///< inputs measured at once
+  /// Shot encodes at once, shared by the shots of all five platforms; with
+  /// `by_platform`, platform jobs at once instead.
+  std::size_t rendering_workers = 1;
+  /// Each platform job encodes its shots one after another: the earlier fixed
+  /// schedule, kept so that the benchmark can compare against it.
+  bool by_platform = false;
+};
+
+/// The schedule sized to the processors this process may use.
+RunSchedule machine_schedule();
+
+/// The earlier fixed schedule: three inputs measured at once, then two platform
+/// jobs at once, each encoding its shots one after another.
+RunSchedule by_platform_schedule();
+
 /// Performs one draft run on the caller's thread: measures, plans, renders the
 /// five drafts and writes the run folder. Returns the outcome or the user's message.
 std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink,
-                                                 const ToolRunner& tools = ToolRunner());
+                                                 const ToolRunner& tools = ToolRunner(),
+                                                 const RunSchedule& schedule = machine_schedule());
 
 }  // namespace kadrel

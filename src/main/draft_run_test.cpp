@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
 
 #include "common/files.h"
 #include "common/json_text.h"
@@ -18,8 +21,19 @@ using testing::RecordingSink;
 using testing::read_file;
 using testing::TempDir;
 
-// The suite's shared media: a reference with cuts at 1 and 2 s, one clip with
-// sound and one without.
+const char* const PLATFORM_NAMES[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
+
+// Every file of the five platform folders, by path inside the run folder.
+std::map<std::string, std::string> platform_files(const std::filesystem::path& run_folder) {
+  std::map<std::string, std::string> files;
+  for (const char* platform : PLATFORM_NAMES)
+    for (const auto& entry : std::filesystem::directory_iterator(run_folder / platform))
+      files[std::string(platform) + "/" + entry.path().filename().string()] = read_file(entry.path());
+  return files;
+}
+
+// Small media shared by the tests of this file: a reference with cuts at 1 and 2 s,
+// one clip with sound and one without.
 class DraftRunTest : public ::testing::Test {
  protected:
   RunRequest request(const std::filesystem::path& out) const {
@@ -122,19 +136,25 @@ TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
   const auto& folder = outcome->run_folder;
   EXPECT_EQ(folder.parent_path(), *canonical_path(out.path()));
   EXPECT_TRUE(folder.filename().string().starts_with("Kadrel-"));
-  auto messages = sink.messages();
-  ASSERT_EQ(messages.size(), 7u);
-  EXPECT_EQ(messages[0], MEASURING);
-  EXPECT_EQ(messages[1], PREPARING);
-  std::vector<std::string> names(messages.begin() + 2, messages.end());
-  const char* platforms[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
-  // Each job reports as it begins, in catalogue order; two that begin together may swap.
-  for (size_t i = 0; i < names.size(); ++i) {
-    const auto at = std::find(std::begin(platforms), std::end(platforms), names[i]) - std::begin(platforms);
-    EXPECT_LE(std::abs(static_cast<long>(at) - static_cast<long>(i)), 1) << names[i] << " reported " << i << "th";
+  // Each platform reports as its work begins, strictly in catalogue order.
+  EXPECT_EQ(sink.messages(), (std::vector<std::string>{MEASURING, PREPARING, "Instagram", "TikTok", "Facebook",
+                                                       "YouTube", "X"}));
+  const auto& platforms = PLATFORM_NAMES;
+  std::size_t total_shots = 0;
+  for (const char* platform : platforms) {
+    const auto cuts = read_file(folder / platform / "cuts.tsv");
+    total_shots += static_cast<std::size_t>(std::count(cuts.begin(), cuts.end(), '\n')) - 1;
   }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Facebook", "Instagram", "TikTok", "X", "YouTube"}));
+  // The shot count starts at 0 as rendering begins, before the first platform, and
+  // climbs one shot at a time to all of them.
+  std::vector<std::string> counts;
+  for (std::size_t done = 0; done <= total_shots; ++done)
+    counts.push_back(std::to_string(done) + " of " + std::to_string(total_shots));
+  EXPECT_EQ(sink.shots(), counts);
+  const auto events = sink.events();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[2], "shots 0 of " + std::to_string(total_shots));
+  EXPECT_EQ(events[3], "Instagram");
 
   const char* sizes[] = {"width=1080\nheight=1920", "width=1080\nheight=1920", "width=1080\nheight=1350",
                          "width=1920\nheight=1080", "width=1280\nheight=720"};
@@ -204,6 +224,104 @@ TEST_F(DraftRunTest, AFailingEncodeEndsTheRunWithoutReadyMarker) {
   EXPECT_FALSE(std::filesystem::exists(folder / "Ready.txt"));
   EXPECT_FALSE(std::filesystem::exists(folder / "Timing.json"));
   EXPECT_FALSE(std::filesystem::exists(folder / "Guide.json"));
+}
+
+// x264 with several threads does not always give the same bytes for the same
+// command when the processors are contended, so the schedules are compared by the
+// commands they run and the files they write besides the media.
+TEST_F(DraftRunTest, EveryScheduleRunsTheSameCommandsAndWritesTheSameFiles) {
+  struct Row {
+    const char* name;
+    RunSchedule schedule;
+  };
+  const Row rows[] = {
+      {"platform jobs two at a time, shot after shot", by_platform_schedule()},
+      {"three shot encodes shared by all platforms", RunSchedule{2, 3, false}},
+  };
+  std::vector<std::string> first_commands;
+  std::map<std::string, std::string> first_files;
+  for (const Row& row : rows) {
+    TempDir out, tools;
+    const std::string log = (tools / "commands.log").string();
+    testing::write_script(tools.path(), "ffmpeg", "printf '%s\\n' \"$*\" >> '" + log + "'\nexec /usr/bin/ffmpeg \"$@\"\n");
+    std::filesystem::create_symlink("/usr/bin/ffprobe", tools / "ffprobe");
+    RecordingSink sink;
+    auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}), row.schedule);
+    ASSERT_TRUE(outcome) << row.name << ": " << outcome.error();
+
+    // Every command, in the order of the text, with this run's folder as RUN.
+    std::vector<std::string> commands;
+    std::istringstream lines(read_file(log));
+    const std::string run_folder = outcome->run_folder.string();
+    for (std::string line; std::getline(lines, line);) {
+      for (std::size_t at = line.find(run_folder); at != std::string::npos; at = line.find(run_folder, at))
+        line.replace(at, run_folder.size(), "RUN");
+      commands.push_back(line);
+    }
+    std::sort(commands.begin(), commands.end());
+    std::map<std::string, std::string> files = platform_files(outcome->run_folder);
+    for (auto& [name, bytes] : files)
+      if (name.ends_with(".mp4")) bytes = "(media)";
+    if (first_commands.empty()) {
+      first_commands = std::move(commands);
+      first_files = std::move(files);
+      continue;
+    }
+    EXPECT_EQ(commands, first_commands) << row.name;
+    EXPECT_EQ(files, first_files) << row.name;
+  }
+  EXPECT_TRUE(first_files.contains("Instagram/shot-00.mp4"));
+  EXPECT_TRUE(first_files.contains("X/cuts.tsv"));
+  EXPECT_GT(first_commands.size(), 20u);
+}
+
+TEST_F(DraftRunTest, TheFirstFailingShotInPlanOrderEndsTheRun) {
+  // TikTok's shot-02 fails at once; shot-01, earlier in the plan, fails only once
+  // shot-02 has started, so it fails last while other encodes run.
+  TempDir out, tools;
+  const std::string log = (tools / "encodes.log").string();
+  testing::write_script(tools.path(), "ffmpeg",
+                        "out=''\n"
+                        "for a in \"$@\"; do case \"$a\" in */shot-*.mp4) out=\"$a\";; esac; done\n"
+                        "[ -z \"$out\" ] && exec /usr/bin/ffmpeg \"$@\"\n"
+                        "name=\"${out%/*}\"; name=\"${name##*/}/${out##*/}\"\n"
+                        "echo \"start $name\" >> '" + log + "'\n"
+                        "case \"$name\" in\n"
+                        "TikTok/shot-01.mp4)\n"
+                        "  i=0; while ! grep -q 'start TikTok/shot-02.mp4' '" + log + "' && [ $i -lt 400 ]; do\n"
+                        "    sleep 0.05; i=$((i + 1)); done;;\n"
+                        "esac\n"
+                        "case \"$name\" in TikTok/shot-01.mp4|TikTok/shot-02.mp4)\n"
+                        "  echo \"end $name\" >> '" + log + "'; echo \"shot broke: $name\" >&2; exit 1;;\n"
+                        "esac\n"
+                        "/usr/bin/ffmpeg \"$@\"; status=$?\n"
+                        "echo \"end $name\" >> '" + log + "'\n"
+                        "exit $status\n");
+  std::filesystem::create_symlink("/usr/bin/ffprobe", tools / "ffprobe");
+  RecordingSink sink;
+  auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}), RunSchedule{2, 3, false});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), (tools / "ffmpeg").string() + " failed: shot broke: TikTok/shot-01.mp4\n");
+
+  const std::string encodes = read_file(tools / "encodes.log");
+  std::istringstream lines(encodes);
+  std::size_t started = 0, ended = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("start ")) ++started;
+    if (line.starts_with("end ")) ++ended;
+  }
+  EXPECT_EQ(started, ended) << "every started encode ended before the run returned:\n" << encodes;
+  EXPECT_NE(encodes.find("start TikTok/shot-02.mp4"), std::string::npos) << encodes;
+
+  const std::filesystem::path folder = std::filesystem::directory_iterator(out.path())->path();
+  EXPECT_FALSE(std::filesystem::exists(folder / "Ready.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "TikTok" / "TikTok.mp4"));
+  // No platform begins after the failure: X, the last, never did.
+  EXPECT_FALSE(std::filesystem::exists(folder / "X"));
+  const auto messages = sink.messages();
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 4),
+            (std::vector<std::string>{MEASURING, PREPARING, "Instagram", "TikTok"}));
 }
 
 TEST_F(DraftRunTest, FaultsEndTheRunWithAMessageAndNoReadyMarker) {

@@ -1,25 +1,52 @@
 #pragma once
 // The two ways a run's stage messages reach the user: lines on standard error,
 // or texts sent over a channel to the desktop window.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "main/run_types.h"
 
 namespace kadrel {
 
 /// Writes each message and a line feed to standard error as one whole line,
-/// even when several workers report at the same moment.
+/// even when several workers report at the same moment. When standard error is a
+/// terminal, it also keeps one live line under the messages: the shots encoded so
+/// far of all and the seconds since the sink was made, replaced in place and
+/// cleared once every shot is encoded or the sink ends. Elsewhere it writes the
+/// messages only.
 class CommandLineSink final : public ProgressSink {
  public:
+  CommandLineSink();
+  /// Writes to `fd`, which stays the caller's and must outlive the sink.
+  explicit CommandLineSink(int fd);
+  ~CommandLineSink() override;
+  CommandLineSink(const CommandLineSink&) = delete;
+  CommandLineSink& operator=(const CommandLineSink&) = delete;
+
   void report(std::string_view message) override;
+  void report_shots(std::size_t done, std::size_t total) override;
 
  private:
+  std::string live_line() const;  // with line_lock_ held
+  void keep_time();               // the ticker thread: redraws the line as the seconds go by
+
+  const int fd_;
+  const bool terminal_;
+  const std::chrono::steady_clock::time_point start_;
   std::mutex line_lock_;
+  std::condition_variable ended_or_ticked_;
+  bool live_ = false;   // the live line is on the screen
+  bool ended_ = false;  // the live line is gone for good
+  std::size_t done_ = 0, total_ = 0;
+  std::thread ticker_;
 };
 
 /// Shots encoded so far of all shots in the run.

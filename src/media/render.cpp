@@ -17,28 +17,34 @@ namespace {
 // Lifts timeline positions that land a hair below a half frame through summing.
 constexpr double FRAME_TOLERANCE = 1e-9;
 
-std::expected<UniqueFd, std::string> create_scratch_audio(const std::filesystem::path& folder) {
-  const std::filesystem::path path = folder / SCRATCH_AUDIO_FILE;
-  UniqueFd fd(::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666));
-  if (!fd.valid()) return std::unexpected(last_os_error());
-  // Only the open handle keeps the data; nothing is left in the folder whatever happens.
-  if (::unlink(path.c_str()) != 0) return std::unexpected(last_os_error());
-  return fd;
-}
-
-std::expected<UniqueFd, std::string> duplicate(int fd) {
-  UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-  if (!copy.valid()) return std::unexpected(last_os_error());
-  return copy;
+// The scratch file, created new, with one more descriptor per shot opened on it and
+// placed at that shot's first sample. Its entry is removed before returning, on
+// success or failure: only the open descriptors keep the data.
+std::expected<void, std::string> open_scratch_audio(DraftRender& render) {
+  const std::filesystem::path path = render.folder / SCRATCH_AUDIO_FILE;
+  render.scratch.reset(::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666));
+  if (!render.scratch.valid()) return std::unexpected(last_os_error());
+  // Opened by name, each descriptor has a position of its own (a duplicate would
+  // share one), so shots encoded at once write side by side instead of interleaved.
+  std::expected<void, std::string> opened;
+  render.shot_audio.reserve(render.spans.size());
+  for (const FrameSpan& span : render.spans) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd.valid() || ::lseek(fd.get(), static_cast<off_t>(span.start * PCM_BYTES_PER_FRAME), SEEK_SET) < 0) {
+      opened = std::unexpected(last_os_error());
+      break;
+    }
+    render.shot_audio.push_back(std::move(fd));
+  }
+  if (::unlink(path.c_str()) != 0 && opened) opened = std::unexpected(last_os_error());
+  return opened;
 }
 
 void append(std::vector<std::string>& arguments, std::initializer_list<std::string> more) {
   arguments.insert(arguments.end(), more);
 }
 
-void append(std::vector<std::string>& arguments, const std::vector<std::string>& more) {
-  arguments.insert(arguments.end(), more.begin(), more.end());
-}
+double rendered_seconds(FrameSpan span) { return static_cast<double>(span.count()) / TIMELINE_FPS; }
 
 }  // namespace
 
@@ -79,14 +85,13 @@ std::string shot_audio_graph(int audio_input, std::int64_t samples) {
 
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
                                         const std::filesystem::path& shot_file) {
-  const double rendered_seconds = static_cast<double>(span.count()) / TIMELINE_FPS;
   std::vector<std::string> args;
   append(args, {"-ss", ffmpeg_number(shot.in_point), "-t", ffmpeg_number(shot.duration)});
   append_quicktime_only(args);
   append(args, {"-i", clip.path.string()});
   if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
   append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
-  append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds), "-vf",
+  append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf",
                 canvas_filter(canvas.width, canvas.height), "-movie_timescale", "48000", "-c:a", "aac", "-c:v",
                 "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4", shot_file.string()});
   append(args, {"-map", "[pcm]", "-f", "f32le", "pipe:1"});
@@ -100,54 +105,74 @@ std::vector<std::string> join_arguments(const std::filesystem::path& concat_list
           "-movie_timescale", "48000", "-movflags", "+faststart", joined.string()};
 }
 
+std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem::path& platform_folder,
+                                                           const Platform& platform,
+                                                           std::span<const MediaInfo> footage,
+                                                           std::span<const Shot> plan) {
+  DraftRender render;
+  render.folder = platform_folder;
+  render.platform = &platform;
+  render.footage = footage;
+  render.plan.assign(plan.begin(), plan.end());
+  render.spans = timeline_spans(plan);
+  render.canvas = Canvas{platform.width, platform.height};
+  if (auto opened = open_scratch_audio(render); !opened) return std::unexpected(std::move(opened.error()));
+  return render;
+}
+
+std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRender& render, std::size_t index) {
+  const Shot& shot = render.plan[index];
+  auto command = tools.ffmpeg_command();
+  if (!command) return std::unexpected(command.error());
+  std::vector<std::string> args = shot_arguments(render.footage[shot.clip], shot, render.spans[index], render.canvas,
+                                                 render.folder / shot_file_name(index));
+  command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
+                            std::make_move_iterator(args.end()));
+  command->stdout_fd = render.shot_audio[index].get();
+  auto rendered = run_tool(*command);
+  render.shot_audio[index].reset();  // only this thread touches this shot's descriptor
+  if (!rendered) return std::unexpected(rendered.error());
+  return {};
+}
+
+std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& tools, DraftRender& render) {
+  std::string cut_list = CUT_LIST_HEADER;
+  std::string concat_list;
+  for (std::size_t i = 0; i < render.plan.size(); ++i) {
+    const Shot& shot = render.plan[i];
+    const FrameSpan span = render.spans[i];
+    concat_list += "file '" + shot_file_name(i) + "'\n";
+    cut_list += format_cut_row(
+        {static_cast<double>(span.start) / TIMELINE_FPS, shot.clip + 1, shot.in_point, rendered_seconds(span)});
+  }
+  if (auto written = write_new_file(render.folder / CUT_LIST_FILE, cut_list); !written)
+    return std::unexpected(written.error());
+  if (auto written = write_new_file(render.folder / CONCAT_LIST_FILE, concat_list); !written)
+    return std::unexpected(written.error());
+  if (::lseek(render.scratch.get(), 0, SEEK_SET) != 0) return std::unexpected(last_os_error());
+
+  const std::filesystem::path joined = render.folder / (std::string(render.platform->name) + ".mp4");
+  auto command = tools.ffmpeg_command();
+  if (!command) return std::unexpected(command.error());
+  command->stdin_fd = render.scratch.get();
+  std::vector<std::string> args = join_arguments(render.folder / CONCAT_LIST_FILE, joined);
+  command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
+                            std::make_move_iterator(args.end()));
+  auto joined_run = run_tool(*command);
+  if (!joined_run) return std::unexpected(joined_run.error());
+  return joined;
+}
+
 std::expected<std::filesystem::path, std::string> render_draft(const ToolRunner& tools,
                                                                const std::filesystem::path& platform_folder,
                                                                const Platform& platform,
                                                                std::span<const MediaInfo> footage,
                                                                std::span<const Shot> plan) {
-  auto scratch = create_scratch_audio(platform_folder);
-  if (!scratch) return std::unexpected(scratch.error());
-
-  std::string cut_list = CUT_LIST_HEADER;
-  std::string concat_list;
-  const Canvas canvas{platform.width, platform.height};
-  const std::vector<FrameSpan> spans = timeline_spans(plan);
-
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    const Shot& shot = plan[i];
-    const FrameSpan span = spans[i];
-    const std::string name = shot_file_name(i);
-
-    auto command = tools.ffmpeg_command();
-    if (!command) return std::unexpected(command.error());
-    append(command->arguments, shot_arguments(footage[shot.clip], shot, span, canvas, platform_folder / name));
-
-    // The duplicate shares the scratch file's position, so each shot's PCM follows the last.
-    auto pcm_out = duplicate(scratch->get());
-    if (!pcm_out) return std::unexpected(pcm_out.error());
-    command->stdout_fd = pcm_out->get();
-    auto rendered = run_tool(*command);
-    if (!rendered) return std::unexpected(rendered.error());
-
-    concat_list += "file '" + name + "'\n";
-    cut_list += format_cut_row({static_cast<double>(span.start) / TIMELINE_FPS, shot.clip + 1, shot.in_point,
-                                static_cast<double>(span.count()) / TIMELINE_FPS});
-  }
-
-  if (auto written = write_new_file(platform_folder / CUT_LIST_FILE, cut_list); !written)
-    return std::unexpected(written.error());
-  if (auto written = write_new_file(platform_folder / CONCAT_LIST_FILE, concat_list); !written)
-    return std::unexpected(written.error());
-  if (::lseek(scratch->get(), 0, SEEK_SET) != 0) return std::unexpected(last_os_error());
-
-  const std::filesystem::path joined = platform_folder / (std::string(platform.name) + ".mp4");
-  auto command = tools.ffmpeg_command();
-  if (!command) return std::unexpected(command.error());
-  command->stdin_fd = scratch->get();
-  append(command->arguments, join_arguments(platform_folder / CONCAT_LIST_FILE, joined));
-  auto joined_run = run_tool(*command);
-  if (!joined_run) return std::unexpected(joined_run.error());
-  return joined;
+  auto render = begin_draft_render(platform_folder, platform, footage, plan);
+  if (!render) return std::unexpected(render.error());
+  for (std::size_t i = 0; i < plan.size(); ++i)
+    if (auto rendered = render_shot(tools, *render, i); !rendered) return std::unexpected(rendered.error());
+  return join_draft(tools, *render);
 }
 
 }  // namespace kadrel

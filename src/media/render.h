@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brain/platforms.h"
+#include "common/files.h"
 #include "media/media_info.h"
 #include "media/tool_runner.h"
 
@@ -16,6 +17,8 @@ namespace kadrel {
 /// The drafts' frame rate: every shot, cut list and check counts frames on this grid.
 inline constexpr int TIMELINE_FPS = 30;
 inline constexpr std::int64_t SAMPLES_PER_FRAME = 1600;  ///< 48 kHz / 30 fps
+/// One frame of draft audio in the scratch file: 1,600 stereo 32-bit float samples.
+inline constexpr std::int64_t PCM_BYTES_PER_FRAME = SAMPLES_PER_FRAME * 2 * 4;
 inline constexpr const char* SCRATCH_AUDIO_FILE = ".audio.f32";
 inline constexpr const char* CONCAT_LIST_FILE = "sequence.ffconcat";
 
@@ -51,22 +54,56 @@ struct Canvas {
 };
 
 /// Everything a shot's ffmpeg run takes after ffmpeg_command's own arguments: the
-/// clip read from the shot's in-point, the audio graph, the canvas chain, the shot
-/// file `shot_file` and the raw PCM on standard output.
+/// clip's stretch for the shot, the audio graph, the canvas chain, the shot file
+/// `shot_file` and the raw PCM on standard output. Pure.
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
                                         const std::filesystem::path& shot_file);
 
 /// The join's arguments after ffmpeg_command's own: the shots listed in `concat_list`
-/// with their video copied, and the PCM on standard input encoded once into `joined`.
+/// with their video copied, and the PCM on standard input encoded once into `joined`. Pure.
 std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
                                         const std::filesystem::path& joined);
 
-/// Renders every plan shot into `platform_folder` (shot-00.mp4, …), writes cuts.tsv
-/// and sequence.ffconcat there as new files, and joins the shots with the audio
-/// collected in an unlinked scratch file into `<folder>/<platform name>.mp4`, whose
-/// path it returns. Every shot's `clip` must index `footage`. Stops at the first
-/// failure with its message (a tool's "{} failed: {}", or the system's text);
-/// files already written stay.
+/// One platform's render under way: its plan on the timeline and the scratch audio,
+/// whose directory entry is already gone. Each shot has its own descriptor on the
+/// scratch file, positioned at the shot's first sample, so the shots may be encoded
+/// in any order or at once and their PCM still lies in timeline order from the first byte.
+struct DraftRender {
+  std::filesystem::path folder;
+  const Platform* platform = nullptr;
+  std::span<const MediaInfo> footage;  ///< borrowed, indexed by Shot::clip
+  std::vector<Shot> plan;
+  std::vector<FrameSpan> spans;
+  Canvas canvas;
+  UniqueFd scratch;                  ///< handed to the join, rewound
+  std::vector<UniqueFd> shot_audio;  ///< one per shot; closed once its shot is encoded
+};
+
+/// Creates `<folder>/.audio.f32` as a new file, opens one positioned descriptor per
+/// plan shot and removes the file's entry at once. The system's text on failure,
+/// with no entry left. Every shot's `clip` must index `footage`, which must outlive
+/// the render.
+std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem::path& platform_folder,
+                                                           const Platform& platform,
+                                                           std::span<const MediaInfo> footage,
+                                                           std::span<const Shot> plan);
+
+/// Encodes plan shot `index` into its shot file, its PCM into the scratch file at
+/// its place. Different shots of one render may be encoded at once from several
+/// threads; each shot once. A tool's "{} failed: {}" or the system's text on failure.
+std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRender& render, std::size_t index);
+
+/// Once every shot is encoded: writes cuts.tsv and sequence.ffconcat as new files
+/// and joins the shots with the collected audio into `<folder>/<platform name>.mp4`,
+/// whose path it returns. Stops at the first failure with its message.
+std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& tools, DraftRender& render);
+
+/// Renders every plan shot into `platform_folder` (shot-00.mp4, …) one after another,
+/// writes cuts.tsv and sequence.ffconcat there as new files, and joins the shots with
+/// the audio collected in an unlinked scratch file into `<folder>/<platform name>.mp4`,
+/// whose path it returns. Every shot's `clip` must index `footage`. Stops at the first
+/// failure with its message (a tool's "{} failed: {}", or the system's text); files
+/// already written stay.
 std::expected<std::filesystem::path, std::string> render_draft(const ToolRunner& tools,
                                                                const std::filesystem::path& platform_folder,
                                                                const Platform& platform,

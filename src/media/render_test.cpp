@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -78,8 +80,9 @@ TEST(RenderTest, ShotNamesAndFilterTexts) {
 }
 
 // A fake ffmpeg that logs every argument on its own line and a "----" line per run.
-// A shot run creates its shot file and prints the file's name to its standard output
-// (the scratch file); the join copies its standard input to `join-input`.
+// A shot run creates its shot file and prints as many PCM bytes as its audio graph
+// asks for, each the last digit of its shot number, to its standard output (the
+// scratch file); the join copies its standard input to `join-input`.
 // A shot named `fail_on` fails instead, with "x264 broke" on standard error.
 fs::path fake_ffmpeg(const TempDir& dir, const std::string& fail_on = "") {
   const std::string log = (dir / "ffmpeg.log").string();
@@ -92,8 +95,21 @@ fs::path fake_ffmpeg(const TempDir& dir, const std::string& fail_on = "") {
       "if [ -z \"$out\" ]; then cat > '" + join_input + "'; exit 0; fi\n";
   if (!fail_on.empty())
     body += "case \"$out\" in */" + fail_on + ") printf 'x264 broke\\n' >&2; exit 1;; esac\n";
-  body += ": > \"$out\"\nprintf '%s|' \"${out##*/}\"\n";
+  body +=
+      ": > \"$out\"\n"
+      "samples=''\n"
+      "for a in \"$@\"; do case \"$a\" in *atrim=end_sample=*) samples=${a##*end_sample=}; "
+      "samples=${samples%%,*};; esac; done\n"
+      "digit=${out%.mp4}; digit=${digit#\"${digit%?}\"}\n"
+      "head -c $((samples * 8)) /dev/zero | tr '\\0' \"$digit\"\n";
   return testing::write_script(dir / "tools", "ffmpeg", body);
+}
+
+// The scratch audio the fake ffmpeg leaves for shots of the given marks and frame counts.
+std::string pcm_layout(std::initializer_list<std::pair<char, std::int64_t>> shots) {
+  std::string bytes;
+  for (const auto& [mark, frames] : shots) bytes.append(static_cast<std::size_t>(frames * PCM_BYTES_PER_FRAME), mark);
+  return bytes;
 }
 
 std::vector<std::string> logged_runs(const TempDir& dir) {
@@ -166,8 +182,8 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
   ASSERT_EQ(runs.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(runs[i], expected[i]) << "run " << i;
 
-  // Each shot's output followed the last in the scratch file, and the join read it from the start.
-  EXPECT_EQ(testing::read_file(dir / "join-input"), "shot-00.mp4|shot-01.mp4|shot-02.mp4|");
+  // Each shot's PCM lay at its own place in the scratch file, and the join read it from the start.
+  EXPECT_EQ(testing::read_file(dir / "join-input"), pcm_layout({{'0', 76}, {'1', 75}, {'2', 68}}));
   EXPECT_EQ(testing::read_file(folder / "cuts.tsv"),
             "timeline_s\tinput_id\tin_s\tduration_s\n"
             "0.000000\t1\t9.036\t2.533333\n"
@@ -176,6 +192,27 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
   EXPECT_EQ(testing::read_file(folder / "sequence.ffconcat"),
             "file 'shot-00.mp4'\nfile 'shot-01.mp4'\nfile 'shot-02.mp4'\n");
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder / ".audio.f32")));
+}
+
+TEST(RenderTest, ShotsEncodedAtOnceInAnyOrderLeaveTheirAudioInTimelineOrder) {
+  TempDir dir;
+  fake_ffmpeg(dir);
+  const std::vector<MediaInfo> footage = {clip("/footage/a.mov", 20, true), clip("/footage/b.mp4", 10, false)};
+  // 15, 22, 12 and 18 frames.
+  const std::vector<Shot> plan = {{0, 0, 0.5}, {1, 1, 0.73}, {0, 2, 0.4}, {1, 3, 0.61}};
+  const ToolRunner tools({dir / "tools"});
+  auto render = begin_draft_render(dir.path(), *find_platform("X"), footage, plan);
+  ASSERT_TRUE(render.has_value()) << render.error();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".audio.f32")));
+  std::vector<std::thread> encodes;
+  for (std::size_t i = plan.size(); i-- > 0;)
+    encodes.emplace_back([&, i] { EXPECT_TRUE(render_shot(tools, *render, i)) << "shot " << i; });
+  for (std::thread& encode : encodes) encode.join();
+  const auto joined = join_draft(tools, *render);
+  ASSERT_TRUE(joined.has_value()) << joined.error();
+  EXPECT_EQ(testing::read_file(dir / "join-input"), pcm_layout({{'0', 15}, {'1', 22}, {'2', 12}, {'3', 18}}));
+  EXPECT_EQ(testing::read_file(dir / "sequence.ffconcat"),
+            "file 'shot-00.mp4'\nfile 'shot-01.mp4'\nfile 'shot-02.mp4'\nfile 'shot-03.mp4'\n");
 }
 
 TEST(RenderTest, ElevenShotsAreNamedWithTwoDigits) {
@@ -327,6 +364,62 @@ TEST_F(RealRenderTest, RendersShotsListsAndAJoinedDraft) {
   EXPECT_GT(rms(audio, 0, 31), 0.03);
   EXPECT_LT(rms(audio, 31, 58), 0.001);
   EXPECT_GT(rms(audio, 58, 82), 0.03);
+}
+
+// Strength of one frequency in a run of left-channel samples (Goertzel).
+double tone_power(const std::vector<float>& stereo, std::size_t first, std::size_t count, double hertz) {
+  const double coefficient = 2 * std::cos(2 * std::numbers::pi * hertz / 48000);
+  double previous = 0, before = 0;
+  for (std::size_t i = first; i < first + count && 2 * i < stereo.size(); ++i) {
+    const double now = stereo[2 * i] + coefficient * previous - before;
+    before = previous;
+    previous = now;
+  }
+  return previous * previous + before * before - coefficient * previous * before;
+}
+
+TEST_F(RealRenderTest, ShotsEncodedAtOnceJoinWithTheirToneExactlyBetweenTheirCuts) {
+  TempDir out;
+  // Four seconds of one clip, each second its own tone.
+  const double tones[] = {440, 660, 880, 1100};
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "color=c=gray:s=160x90:r=30:d=4", "-f", "lavfi", "-i",
+                            "aevalsrc=sin(2*PI*t*if(lt(t\\,1)\\,440\\,if(lt(t\\,2)\\,660\\,if(lt(t\\,3)\\,880\\,1100)))):s=48000:d=4",
+                            "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                            "yuv420p", "-c:a", "aac", (out / "tones.mp4").string()});
+  const std::vector<MediaInfo> clips = {clip(out / "tones.mp4", 4, true)};
+  // Seconds 3, 0, 2 and 1 of the clip: frames 0–15, 15–37, 37–49 and 49–67.
+  const std::vector<Shot> plan = {{0, 3.1, 0.5}, {0, 0.2, 0.73}, {0, 2.3, 0.4}, {0, 1.1, 0.61}};
+  const std::int64_t cuts[] = {0, 15, 37, 49, 67};
+  const double shot_tones[] = {1100, 440, 880, 660};
+
+  const fs::path folder = out / "X";
+  ASSERT_TRUE(create_folder(folder));
+  auto render = begin_draft_render(folder, *find_platform("X"), clips, plan);
+  ASSERT_TRUE(render.has_value()) << render.error();
+  std::vector<std::thread> encodes;  // the last shot starts first
+  for (std::size_t i = plan.size(); i-- > 0;)
+    encodes.emplace_back([&, i] { EXPECT_TRUE(render_shot(tools(), *render, i)) << "shot " << i; });
+  for (std::thread& encode : encodes) encode.join();
+  const auto joined = join_draft(tools(), *render);
+  ASSERT_TRUE(joined.has_value()) << joined.error();
+
+  const std::vector<float> audio = decoded_audio(*joined);
+  ASSERT_GE(audio.size() / 2, static_cast<std::size_t>(67 * SAMPLES_PER_FRAME));
+  for (std::size_t shot = 0; shot < plan.size(); ++shot) {
+    for (std::int64_t frame = cuts[shot]; frame < cuts[shot + 1]; ++frame) {
+      const auto first = static_cast<std::size_t>(frame * SAMPLES_PER_FRAME);
+      double loudest = 0;
+      double strongest = 0;
+      for (double tone : tones) {
+        const double power = tone_power(audio, first, SAMPLES_PER_FRAME, tone);
+        if (power > strongest) {
+          strongest = power;
+          loudest = tone;
+        }
+      }
+      EXPECT_EQ(loudest, shot_tones[shot]) << "frame " << frame << " of shot " << shot;
+    }
+  }
 }
 
 TEST_F(RealRenderTest, ALeftoverCutListFailsAfterTheShotsAreRendered) {

@@ -755,6 +755,17 @@ Driver::Step briefReads(std::string expected, std::string& seen) {
   };
 }
 
+// The brief holds the keyboard focus in the active window: the caret a user waits
+// to see before typing.
+Driver::Step briefFocused() {
+  return [] {
+    GtkWidget* window = mainWindow();
+    if (window == nullptr || !gtk_window_is_active(GTK_WINDOW(window))) return false;
+    GtkTextView* editor = first<GtkTextView>(window, GTK_TYPE_TEXT_VIEW);
+    return editor != nullptr && gtk_widget_has_focus(GTK_WIDGET(editor));
+  };
+}
+
 // Ctrl and Shift as a user holds them.
 const std::vector<KeySym> CTRL{XK_Control_L};
 const std::vector<KeySym> CTRL_SHIFT{XK_Control_L, XK_Shift_L};
@@ -793,12 +804,14 @@ TEST(DesktopOnScreen, ShortcutsAndTypingUnderAThaiLayout) {
   // A click on a button, then a cancelled picker: the keys still reach the brief.
   driver.then("click Choose for the reference", click("Choose Style reference"));
   driver.then("cancel the picker", cancelPanel());
+  driver.then("the brief has the focus again", briefFocused());
   driver.then("type a", keys({}, XK_a));
   driver.then("type s", keys({}, XK_s));
   driver.then("type d", keys({}, XK_d));
   driver.then("the Thai letters are in the brief", briefReads("\u0e1f\u0e2b\u0e01", seen));
   driver.then("click Choose for the footage", click("Choose Footage"));
   driver.then("cancel that picker", cancelPanel());
+  driver.then("the brief has the focus once more", briefFocused());
   driver.then("type f", keys({}, XK_f));
   driver.then("typing went on in the brief", briefReads("\u0e1f\u0e2b\u0e01\u0e14", seen));
   driver.then("Ctrl+Z", keys(CTRL, XK_z));
