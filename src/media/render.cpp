@@ -163,8 +163,8 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
   append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
   append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds), "-vf",
-                canvas_filter(canvas.width, canvas.height, clip.colour), "-movie_timescale", "48000", "-c:a", "aac", "-c:v",
-                "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4", shot_file.string()});
+                canvas_filter(canvas.width, canvas.height, clip.colour), "-movie_timescale", "48000", "-c:a",
+                "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4", shot_file.string()});
   append(args, {"-map", "[pcm]", "-f", "f32le", "pipe:1"});
   return args;
 }

@@ -81,7 +81,8 @@ TEST(RenderTest, ShotNamesAndFilterTexts) {
 }
 
 TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
-  const std::string fit = "w='trunc(min(1280,round(720*iw*sar/ih))/2)*2':h='trunc(min(720,round(1280*ih/(iw*sar)))/2)*2'";
+  const std::string fit =
+      "w='trunc(min(1280,round(720*iw*sar/ih))/2)*2':h='trunc(min(720,round(1280*ih/(iw*sar)))/2)*2'";
   const std::string head = "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,";
   const std::string tail =
       ",pad=1280:720:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
