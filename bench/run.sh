@@ -105,12 +105,13 @@ awk -v wall="$wall" -v scan="$scan_ms" -v render="$render_ms" -v drafts="$draft_
 fit() {  # width height: the scale size expressions of the shot chain
   echo "w='trunc(min($1,round($2*iw*sar/ih))/2)*2':h='trunc(min($2,round($1*ih/(iw*sar)))/2)*2'"
 }
-shot_seconds() {  # width height fitting-stage; prints "wall cpu"
+shot_seconds() {  # width height fitting-stage [global options]; prints "wall cpu"
   local w=$1 h=$2 stage=$3 best_wall="" best_cpu="" wall user sys
+  shift 3
   local vf="fps=30:start_time=0,tpad=stop_mode=clone:stop=2,$stage,pad=$w:$h:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709"
   for _ in 1 2 3; do
     rm -f "$out/shot.mp4"
-    read -r wall user sys < <( { TIMEFORMAT='%R %U %S'; time ffmpeg -v error -nostdin -n -noaccurate_seek -ss 2 \
+    read -r wall user sys < <( { TIMEFORMAT='%R %U %S'; time ffmpeg -v error -nostdin -n "$@" -noaccurate_seek -ss 2 \
       -i "$media/footage-7.mov" \
       -filter_complex "[0:a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=240000,asplit[shot][pcm]" \
       -map 0:v:0 -map "[shot]" -t 5 -vf "$vf" -movie_timescale 48000 -c:a aac -c:v libx264 -crf 19 \
@@ -125,7 +126,7 @@ for canvas in 1920x1080 1080x1920; do
   w=${canvas%x*}; h=${canvas#*x}
   read -r plain_wall plain_cpu < <(shot_seconds "$w" "$h" "scale=$(fit "$w" "$h")")
   read -r mapped_wall mapped_cpu < <(shot_seconds "$w" "$h" \
-    "zscale=$(fit "$w" "$h"):f=bicubic:rin=limited:min=bt2020nc:pin=bt2020:$tone_map")
+    "zscale=$(fit "$w" "$h"):f=bicubic:rin=limited:min=bt2020nc:pin=bt2020:$tone_map" -filter_threads 8)
   awk -v c="$canvas" -v pw="$plain_wall" -v pc="$plain_cpu" -v mw="$mapped_wall" -v mc="$mapped_cpu" 'BEGIN {
     printf "tone-mapping %-13s%.2f x wall (%.2f s against %.2f s), %.2f x CPU (target at most 1.3 x)\n", c, mw / pw, mw, pw, mc / pc
   }'

@@ -155,6 +155,9 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
                                         const std::filesystem::path& shot_file) {
   const double rendered_seconds = static_cast<double>(span.count()) / TIMELINE_FPS;
   std::vector<std::string> args;
+  // Tone-mapping's float passes run on the filter threads, in step with decoding;
+  // twice the encoder's threads keep them from holding the encode up.
+  if (plan_colour(clip.colour).kind == ColourPlan::TONE_MAP) append(args, {"-filter_threads", "8"});
   // Without accurate seeking the frames before the in-point reach the chain with
   // negative times, and fps=30:start_time=0 keeps the one on screen at 0. The read is
   // bounded by the output's -t and the audio's atrim at the rendered length: an input

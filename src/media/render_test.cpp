@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -124,6 +125,33 @@ TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
       {"unlisted names count as unsaid", {"tv", "bt709,drawtext=text=x", "smpte240m", "bt709:x=1"}, tag_only},
   };
   for (const Row& row : rows) EXPECT_EQ(canvas_filter(1280, 720, row.colour), row.chain) << row.name;
+}
+
+TEST(RenderTest, ShotArgumentsReadFromTheKeyframeAndWidenFilterThreadsForHdr) {
+  MediaInfo hlg{"/footage/hlg.mov", {0, 8}, 8, true, {"tv", "bt2020nc", "arib-std-b67", "bt2020"}};
+  MediaInfo sdr{"/footage/sdr.mov", {0, 8}, 8, false, {"tv", "bt709", "bt709", "bt709"}};
+  const Shot shot{0, 1.25, 1.02};
+  const FrameSpan span{30, 61};
+  const std::vector<std::string> hdr_args = shot_arguments(hlg, shot, span, {1080, 1920}, "/out/shot-01.mp4");
+  const std::vector<std::string> sdr_args = shot_arguments(sdr, shot, span, {1080, 1920}, "/out/shot-01.mp4");
+  const std::vector<std::string> hdr_head = {"-filter_threads", "8", "-noaccurate_seek", "-ss", "1.25", "-i",
+                                             "/footage/hlg.mov", "-filter_complex"};
+  const std::vector<std::string> sdr_head = {"-noaccurate_seek", "-ss", "1.25", "-i", "/footage/sdr.mov",
+                                             "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"};
+  ASSERT_GE(hdr_args.size(), hdr_head.size());
+  ASSERT_GE(sdr_args.size(), sdr_head.size());
+  EXPECT_EQ(std::vector<std::string>(hdr_args.begin(), hdr_args.begin() + hdr_head.size()), hdr_head);
+  EXPECT_EQ(std::vector<std::string>(sdr_args.begin(), sdr_args.begin() + sdr_head.size()), sdr_head);
+  // The read ends with the rendered length (31 frames), not the planned 1.02 s.
+  for (const auto* args : {&hdr_args, &sdr_args}) {
+    EXPECT_EQ(std::count(args->begin(), args->end(), "-t"), 1);
+    const auto t = std::find(args->begin(), args->end(), "-t");
+    ASSERT_NE(t, args->end());
+    EXPECT_EQ(*(t + 1), ffmpeg_number(31 / 30.0));
+    const auto vf = std::find(args->begin(), args->end(), "-vf");
+    ASSERT_NE(vf, args->end());
+    EXPECT_EQ(*(vf + 1), canvas_filter(1080, 1920, args == &hdr_args ? hlg.colour : sdr.colour));
+  }
 }
 
 TEST(RenderTest, ConcatEntriesAndJoinSafety) {
