@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of the draft run's schedule on a realistic input set (made once into
-# bench/media): a 30 s 1080p reference with a dozen cuts and six footage clips
-# of 20-60 s, among them a portrait phone-style clip, a 25 fps clip without
-# audio and a 60 fps clip.
+# bench/media): a 30 s 1080p reference with a dozen cuts and seven footage clips
+# of 12-60 s, among them a portrait phone-style clip, a 25 fps clip without
+# audio, a 60 fps clip and a phone-style 4K HLG clip (10-bit HEVC).
 #
 # One call runs the same draft twice with bench/kadrel_bench: first on the
 # earlier fixed schedule (three inputs measured at once, then two platform jobs
@@ -16,8 +16,8 @@
 #   taskset -c 0,1 bash bench/run.sh      # the same on two cores
 #
 # It also prints how long the program takes to print its usage line (the
-# command line's start-up cost) and how long writing a run's five MLT projects
-# takes.
+# command line's start-up cost), how long writing a run's five MLT projects
+# takes, and what tone-mapping the HDR clip costs per shot encode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=${KADREL_BENCH:-build/bench/kadrel_bench}
@@ -64,6 +64,13 @@ make_clip footage-3.mp4 testsrc2 1080x1920 30 30 yes -metadata:s:v:0 rotate=0
 make_clip footage-4.mp4 gradients 1280x720 25 45 no
 make_clip footage-5.mp4 mandelbrot 1920x1080 60 25 yes
 make_clip footage-6.m4v rgbtestsrc 1920x1080 30 60 yes
+if [ ! -f "$media/footage-7.mov" ]; then
+  # What an iPhone writes by default: 4K HLG, BT.2020, 10-bit HEVC, with sound.
+  "${ff[@]}" -f lavfi -i "testsrc2=size=3840x2160:rate=30,trim=duration=12,format=gbrpf32le,zscale=tin=bt709:t=arib-std-b67:pin=bt709:p=bt2020:npl=100,zscale=m=bt2020nc:r=tv,format=yuv420p10le" \
+    -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=12" -c:a aac \
+    -c:v libx265 -preset ultrafast -x265-params log-level=error -tag:v hvc1 \
+    -colorspace bt2020nc -color_primaries bt2020 -color_trc arib-std-b67 -color_range tv "$media/footage-7.mov"
+fi
 
 # Start-up: the usage line, the best and the median of 21 runs.
 usage_runs=()
@@ -80,7 +87,7 @@ usage_median_us=${usage_sorted[10]}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 clips=("$media"/footage-1.mp4 "$media"/footage-2.mov "$media"/footage-3.mp4
-       "$media"/footage-4.mp4 "$media"/footage-5.mp4 "$media"/footage-6.m4v)
+       "$media"/footage-4.mp4 "$media"/footage-5.mp4 "$media"/footage-6.m4v "$media"/footage-7.mov)
 
 # run NAME SCHEDULE: one draft run into $out/NAME; its report lands in $out/NAME.report.
 run() {
@@ -134,6 +141,39 @@ awk -v today="$(field today wall_ms)" -v new="$(field new wall_ms)" \
   printf "own peak memory, new run   %.1f MB (target under 16 MB)\n", peak / 1024
   printf "usage line                 %.1f ms best, %.1f ms median of 21 runs (target under 10 ms)\n", usage_best / 1000, usage_median / 1000
 }'
+# Tone-mapping cost: one 5 s shot of the HLG clip encoded as a draft shot is, with the
+# chain render.cpp's canvas_filter builds for it and with the plain chain an SDR clip
+# gets; best of three, in wall time and in FFmpeg's CPU time (the steadier figure on a
+# busy machine), per canvas shape.
+fit() {  # width height: the scale size expressions of the shot chain
+  echo "w='trunc(min($1,round($2*iw*sar/ih))/2)*2':h='trunc(min($2,round($1*ih/(iw*sar)))/2)*2'"
+}
+shot_seconds() {  # width height fitting-stage [global options]; prints "wall cpu"
+  local w=$1 h=$2 stage=$3 best_wall="" best_cpu="" wall user sys
+  shift 3
+  local vf="fps=30:start_time=0,tpad=stop_mode=clone:stop=2,$stage,pad=$w:$h:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709"
+  for _ in 1 2 3; do
+    rm -f "$out/shot.mp4"
+    read -r wall user sys < <( { TIMEFORMAT='%R %U %S'; time ffmpeg -v error -nostdin -n "$@" -noaccurate_seek -ss 2 \
+      -i "$media/footage-7.mov" \
+      -filter_complex "[0:a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=240000,asplit[shot][pcm]" \
+      -map 0:v:0 -map "[shot]" -t 5 -vf "$vf" -movie_timescale 48000 -c:a aac -c:v libx264 -crf 19 \
+      -preset veryfast -threads 4 "$out/shot.mp4" -map "[pcm]" -f f32le pipe:1 >/dev/null; } 2>&1 )
+    best_wall=$(awk -v d="$wall" -v b="$best_wall" 'BEGIN {print (b == "" || d < b) ? d : b}')
+    best_cpu=$(awk -v d="$user" -v e="$sys" -v b="$best_cpu" 'BEGIN {print (b == "" || d + e < b) ? d + e : b}')
+  done
+  echo "$best_wall $best_cpu"
+}
+tone_map="tin=arib-std-b67:t=linear:p=bt709:npl=100,format=gbrpf32le,tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p"
+for canvas in 1920x1080 1080x1920; do
+  w=${canvas%x*}; h=${canvas#*x}
+  read -r plain_wall plain_cpu < <(shot_seconds "$w" "$h" "scale=$(fit "$w" "$h")")
+  read -r mapped_wall mapped_cpu < <(shot_seconds "$w" "$h" \
+    "zscale=$(fit "$w" "$h"):f=bicubic:rin=limited:min=bt2020nc:pin=bt2020:$tone_map" -filter_threads 8)
+  awk -v c="$canvas" -v pw="$plain_wall" -v pc="$plain_cpu" -v mw="$mapped_wall" -v mc="$mapped_cpu" 'BEGIN {
+    printf "tone-mapping %-13s%.2f x wall (%.2f s against %.2f s), %.2f x CPU (target at most 1.3 x)\n", c, mw / pw, mw, pw, mc / pc
+  }'
+done
 printf "five MLT projects           %s ms median, %s ms worst of 50 (target under 5 ms)\n" "$mlt_median" "$mlt_worst"
 if [ ${#differing[@]} -eq 0 ]; then
   echo "same files                 yes, all $compared shot files, cut lists, concat lists and drafts"

@@ -19,6 +19,11 @@ const std::string* string_member(const nlohmann::json& object, const char* name)
   return &it->get_ref<const std::string&>();
 }
 
+std::string string_or_empty(const nlohmann::json& object, const char* name) {
+  const std::string* text = string_member(object, name);
+  return text != nullptr ? *text : std::string();
+}
+
 bool has_codec_type(const nlohmann::json& stream, std::string_view type) {
   const std::string* codec_type = string_member(stream, "codec_type");
   return codec_type != nullptr && *codec_type == type;
@@ -67,7 +72,9 @@ std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output
   // Written so that NaN fails both comparisons and is refused.
   if (!(*duration >= SHORTEST_INPUT_SECONDS && *duration <= LONGEST_INPUT_SECONDS))
     return std::unexpected(DURATION_OUT_OF_RANGE);
-  return ProbeFacts{*duration, has_audio};
+  const ColourTags colour{string_or_empty(*video, "color_range"), string_or_empty(*video, "color_space"),
+                          string_or_empty(*video, "color_transfer"), string_or_empty(*video, "color_primaries")};
+  return ProbeFacts{*duration, has_audio, colour};
 }
 
 std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, const std::filesystem::path& input,
@@ -86,7 +93,7 @@ std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, con
   if (!command) return std::unexpected(command.error());
   append_quicktime_only(command->arguments);
   command->arguments.insert(command->arguments.end(),
-                            {"-show_entries", "stream=codec_type,duration:format=duration", "-of", "json",
+                            {"-show_entries", PROBE_ENTRIES, "-of", "json",
                              path->string()});
   auto probed = start_and_wait(*command);
   if (!probed) return named(probed.error());
@@ -103,7 +110,7 @@ std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, con
     return named(boundaries.error());
   }
 
-  return MediaInfo{*path, std::move(*boundaries), facts->duration, facts->has_audio};
+  return MediaInfo{*path, std::move(*boundaries), facts->duration, facts->has_audio, facts->colour};
 }
 
 std::string input_message(const std::filesystem::path& input, std::string_view message) {

@@ -25,14 +25,20 @@ inline constexpr double LONGEST_INPUT_SECONDS = 86400.0;
 struct ProbeFacts {
   double duration = 0;  ///< seconds, within the accepted range
   bool has_audio = false;
+  ColourTags colour;  ///< the video stream's string colour fields
 };
 
 /// True when the path's extension is valid UTF-8 and, with ASCII letters
 /// lowered, exactly "mov", "mp4" or "m4v".
 bool has_media_extension(const std::filesystem::path& path);
 
-/// Reads ffprobe's "stream=codec_type,duration:format=duration" JSON: the first
-/// video stream's string duration, else the format's; a JSON number is not used.
+/// The probe's -show_entries: stream types, durations and the video's colour fields.
+inline constexpr const char* PROBE_ENTRIES =
+    "stream=codec_type,duration,color_range,color_space,color_transfer,color_primaries:format=duration";
+
+/// Reads ffprobe's PROBE_ENTRIES JSON: the first video stream's string duration,
+/// else the format's (a JSON number is not used), and that stream's colour fields
+/// where they are strings.
 /// Returns the JSON reader's message, NO_STREAMS, NO_VIDEO, MISSING_DURATION,
 /// the float parse messages or DURATION_OUT_OF_RANGE on failure.
 std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output);

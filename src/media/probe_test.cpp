@@ -95,6 +95,34 @@ TEST(ReadProbeOutput, DurationsAndStreams) {
   }
 }
 
+TEST(ReadProbeOutput, ColourFieldsOfTheVideoStream) {
+  struct Row {
+    const char* name;
+    std::string json;
+    ColourTags colour;
+  };
+  const std::vector<Row> rows = {
+      {"untagged", R"({"streams":[{"codec_type":"video","duration":"2"}]})", {}},
+      {"HLG phone clip",
+       R"({"streams":[{"codec_type":"video","duration":"2","color_range":"tv","color_space":"bt2020nc",)"
+       R"("color_transfer":"arib-std-b67","color_primaries":"bt2020"}]})",
+       {"tv", "bt2020nc", "arib-std-b67", "bt2020"}},
+      {"the first video stream's, not the audio's or a later video's",
+       R"({"streams":[{"codec_type":"audio","color_range":"pc"},{"codec_type":"video","duration":"2",)"
+       R"("color_transfer":"smpte2084"},{"codec_type":"video","color_transfer":"bt709","color_space":"bt709"}]})",
+       {"", "", "smpte2084", ""}},
+      {"non-strings are left out",
+       R"({"streams":[{"codec_type":"video","duration":"2","color_range":1,"color_space":null,)"
+       R"("color_transfer":["bt709"],"color_primaries":"unknown"}]})",
+       {"", "", "", "unknown"}},
+  };
+  for (const Row& row : rows) {
+    auto facts = read_probe_output(row.json);
+    ASSERT_TRUE(facts.has_value()) << row.name << ": " << facts.error();
+    EXPECT_EQ(facts->colour, row.colour) << row.name;
+  }
+}
+
 TEST(ReadProbeOutput, Failures) {
   struct Row {
     std::string json;
@@ -175,8 +203,8 @@ TEST(AnalyzeMediaFake, ProbeArgumentsExactly) {
   const std::string canonical = std::filesystem::canonical(fake.input).string();
   EXPECT_EQ(testing::read_file(fake.folder / "probe.args"),
             "-v\nerror\n-protocol_whitelist\nfile\n-format_whitelist\nmov,mp4,m4a,3gp,3g2,mj2\n-show_entries\n"
-            "stream=codec_type,duration:format=duration\n-of\njson\n" +
-                canonical + "\n");
+            "stream=codec_type,duration,color_range,color_space,color_transfer,color_primaries:format=duration\n"
+            "-of\njson\n" + canonical + "\n");
 }
 
 TEST(AnalyzeMediaFake, ProbeFailureIsTheToolMessage) {
@@ -409,6 +437,36 @@ TEST(AnalyzeMedia, PhoneFootageMeasures) {
       for (std::size_t i = 1; i < info->boundaries.size(); ++i)
         EXPECT_LT(info->boundaries[i - 1], info->boundaries[i]) << name << " boundary " << i;
     }
+  }
+}
+
+TEST(AnalyzeMedia, ColourTagsOfRealClips) {
+  TempDir dir;
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;  // to ffmpeg, before the output path
+    ColourTags colour;
+  };
+  const std::vector<Row> rows = {
+      {"untagged.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=1", "-c:v", "libx264", "-preset", "ultrafast"},
+       {}},
+      {"hlg.mov",
+       {"-f", "lavfi", "-i", "testsrc2=s=160x96:r=30:d=1", "-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt",
+        "yuv420p10le", "-x265-params", "log-level=error", "-colorspace", "bt2020nc", "-color_primaries", "bt2020",
+        "-color_trc", "arib-std-b67", "-color_range", "tv"},
+       {"tv", "bt2020nc", "arib-std-b67", "bt2020"}},
+      {"full-range-601.mp4",
+       {"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+        "yuvj420p", "-colorspace", "smpte170m", "-color_primaries", "smpte170m", "-color_trc", "smpte170m"},
+       {"pc", "smpte170m", "smpte170m", "smpte170m"}},
+  };
+  for (const Row& row : rows) {
+    auto arguments = row.arguments;
+    arguments.push_back((dir / row.name).string());
+    testing::ffmpeg_generate(arguments);
+    auto info = analyze_media(real_tools(), dir / row.name, false);
+    ASSERT_TRUE(info.has_value()) << row.name << ": " << info.error();
+    EXPECT_EQ(info->colour, row.colour) << row.name;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "common/files.h"
 #include "common/number_text.h"
@@ -16,6 +17,59 @@ namespace {
 
 // Lifts timeline positions that land a hair below a half frame through summing.
 constexpr double FRAME_TOLERANCE = 1e-9;
+
+// Every shot leaves the chain saying BT.709, limited range, so the joined file, which
+// carries the first shot's stream header, describes all of its shots truly.
+constexpr const char* BT709_TAGS = "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+
+// ffprobe's names that zscale reads under the same name; anything else (including
+// "unknown") counts as unsaid. Only names from these tables reach the filter text.
+constexpr std::string_view KNOWN_TRANSFERS[] = {
+    "bt709", "smpte170m", "bt470m", "bt470bg", "linear", "log100", "log316", "iec61966-2-4", "iec61966-2-1",
+    "bt2020-10", "bt2020-12", "smpte2084", "arib-std-b67"};
+constexpr std::string_view KNOWN_PRIMARIES[] = {"bt709",    "bt470m",   "bt470bg",  "smpte170m", "smpte240m", "film",
+                                                "bt2020",   "smpte428", "smpte431", "smpte432",  "jedec-p22",
+                                                "ebu3213"};
+constexpr std::string_view KNOWN_MATRICES[] = {"bt709", "fcc", "bt470bg", "smpte170m", "ycgco", "bt2020nc", "bt2020c"};
+// Transfers that are BT.709's curve under another name.
+constexpr std::string_view BT709_CURVES[] = {"bt709", "smpte170m", "bt2020-10", "bt2020-12"};
+constexpr std::string_view HDR_TRANSFERS[] = {"smpte2084", "arib-std-b67"};
+
+template <std::size_t N>
+bool listed(const std::string_view (&table)[N], std::string_view name) {
+  for (std::string_view entry : table)
+    if (entry == name) return true;
+  return false;
+}
+
+// The known name, or `otherwise` when the stream is silent or says something unknown.
+template <std::size_t N>
+std::string known_or(const std::string_view (&table)[N], const std::string& name, const char* otherwise) {
+  return listed(table, name) ? name : std::string(otherwise);
+}
+
+// What the chain does with one clip's colour, and the source description zscale gets.
+struct ColourPlan {
+  enum Kind { TAG_ONLY, CONVERT, TONE_MAP } kind = TAG_ONLY;
+  std::string range, matrix, primaries, transfer;
+};
+
+ColourPlan plan_colour(const ColourTags& colour) {
+  ColourPlan plan;
+  const bool hdr = listed(HDR_TRANSFERS, colour.transfer);
+  // HDR footage without matrix or primaries is BT.2020 in practice; SDR defaults to BT.709.
+  plan.matrix = known_or(KNOWN_MATRICES, colour.matrix, hdr ? "bt2020nc" : "bt709");
+  plan.primaries = known_or(KNOWN_PRIMARIES, colour.primaries, hdr ? "bt2020" : "bt709");
+  plan.transfer = known_or(KNOWN_TRANSFERS, colour.transfer, "bt709");
+  plan.range = colour.range == "pc" ? "full" : "limited";
+  if (hdr) {
+    plan.kind = ColourPlan::TONE_MAP;
+  } else if (plan.matrix != "bt709" || plan.primaries != "bt709" || !listed(BT709_CURVES, plan.transfer) ||
+             plan.range != "limited") {
+    plan.kind = ColourPlan::CONVERT;
+  }
+  return plan;
+}
 
 // The scratch file, created new, with one more descriptor per shot opened on it and
 // placed at that shot's first sample. Its entry is removed before returning, on
@@ -69,12 +123,32 @@ std::string shot_file_name(std::size_t index) {
   return "shot-" + number + ".mp4";
 }
 
-std::string canvas_filter(std::uint32_t width, std::uint32_t height) {
+std::string canvas_filter(std::uint32_t width, std::uint32_t height, const ColourTags& colour) {
   const std::string w = std::to_string(width);
   const std::string h = std::to_string(height);
-  return "fps=" + std::to_string(TIMELINE_FPS) + ":start_time=0,tpad=stop_mode=clone:stop=2,scale=" + w + ":" + h +
-         ":force_original_aspect_ratio=decrease:force_divisible_by=2,pad=" + w + ":" + h +
-         ":(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p";
+  // The fit is worked out on the display shape (stored size times sample aspect), so
+  // anamorphic pictures keep their shape; for square pixels these are exactly the
+  // sizes force_original_aspect_ratio=decrease:force_divisible_by=2 gives.
+  const std::string fit = "w='trunc(min(" + w + ",round(" + h + "*iw*sar/ih))/2)*2':h='trunc(min(" + h +
+                          ",round(" + w + "*ih/(iw*sar)))/2)*2'";
+  const ColourPlan plan = plan_colour(colour);
+  std::string fitted;
+  if (plan.kind == ColourPlan::TAG_ONLY) {
+    fitted = "scale=" + fit;
+  } else {
+    // zscale fits and converts in one pass; it reads the source's colour from these
+    // options, never from what the decoder guessed.
+    fitted = "zscale=" + fit + ":f=bicubic:rin=" + plan.range + ":min=" + plan.matrix + ":pin=" + plan.primaries +
+             ":tin=" + plan.transfer;
+    if (plan.kind == ColourPlan::TONE_MAP) {
+      fitted += ":t=linear:p=bt709:npl=100,format=gbrpf32le,tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv";
+    } else {
+      fitted += ":t=bt709:m=bt709:p=bt709:r=tv";
+    }
+    fitted += ",format=yuv420p";
+  }
+  return "fps=" + std::to_string(TIMELINE_FPS) + ":start_time=0,tpad=stop_mode=clone:stop=2," + fitted + ",pad=" + w + ":" + h +
+         ":(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p," + BT709_TAGS;
 }
 
 std::string shot_audio_graph(int audio_input, std::int64_t samples) {
@@ -86,21 +160,51 @@ std::string shot_audio_graph(int audio_input, std::int64_t samples) {
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
                                         const std::filesystem::path& shot_file) {
   std::vector<std::string> args;
-  append(args, {"-ss", ffmpeg_number(shot.in_point), "-t", ffmpeg_number(shot.duration)});
+  // Tone-mapping's float passes run on the filter threads, in step with decoding;
+  // twice the encoder's threads keep them from holding the encode up.
+  if (plan_colour(clip.colour).kind == ColourPlan::TONE_MAP) append(args, {"-filter_threads", "8"});
+  // Without accurate seeking the frames before the in-point reach the chain with
+  // negative times, and fps=30:start_time=0 keeps the one on screen at 0. The read is
+  // bounded by the output's -t and the audio's atrim at the rendered length: an input
+  // -t would count from the keyframe instead and cut the shot short.
+  append(args, {"-noaccurate_seek", "-ss", ffmpeg_number(shot.in_point)});
   append_quicktime_only(args);
   append(args, {"-i", clip.path.string()});
   if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
   append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
   append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf",
-                canvas_filter(canvas.width, canvas.height), "-movie_timescale", "48000", "-c:a", "aac", "-c:v",
-                "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4", shot_file.string()});
+                canvas_filter(canvas.width, canvas.height, clip.colour), "-movie_timescale", "48000", "-c:a",
+                "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4", shot_file.string()});
   append(args, {"-map", "[pcm]", "-f", "f32le", "pipe:1"});
   return args;
 }
 
+bool concat_resolves_bare_names(const std::filesystem::path& folder) {
+  const std::string text = folder.string();
+  if (text.find_first_of("#?") != std::string::npos) return false;
+  // A relative path whose first component holds a colon reads as a URL scheme.
+  return folder.is_absolute() || text.substr(0, text.find('/')).find(':') == std::string::npos;
+}
+
+std::string concat_entry(const std::filesystem::path& shot_file) {
+  if (concat_resolves_bare_names(shot_file.parent_path()))
+    return "file '" + shot_file.filename().string() + "'\n";
+  // Inside single quotes only the quote itself needs care: close, escape it, reopen.
+  std::string quoted;
+  for (char c : "file:" + shot_file.string()) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return "file '" + quoted + "'\n";
+}
+
 std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
                                         const std::filesystem::path& joined) {
-  return {"-copyts", "-f", "concat", "-safe", "1", "-i", concat_list.string(), "-f", "f32le", "-ar", "48000",
+  const char* safe = concat_resolves_bare_names(concat_list.parent_path()) ? "1" : "0";
+  return {"-copyts", "-f", "concat", "-safe", safe, "-i", concat_list.string(), "-f", "f32le", "-ar", "48000",
           "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac",
           "-movie_timescale", "48000", "-movflags", "+faststart", joined.string()};
 }
@@ -141,7 +245,7 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
   for (std::size_t i = 0; i < render.plan.size(); ++i) {
     const Shot& shot = render.plan[i];
     const FrameSpan span = render.spans[i];
-    concat_list += "file '" + shot_file_name(i) + "'\n";
+    concat_list += concat_entry(render.folder / shot_file_name(i));
     cut_list += format_cut_row(
         {static_cast<double>(span.start) / TIMELINE_FPS, shot.clip + 1, shot.in_point, rendered_seconds(span)});
   }

@@ -40,8 +40,10 @@ std::vector<FrameSpan> timeline_spans(std::span<const Shot> plan);
 /// "shot-" followed by the index with at least two digits, then ".mp4".
 std::string shot_file_name(std::size_t index);
 
-/// The video filter chain that fits a shot onto a width × height canvas at 30 fps.
-std::string canvas_filter(std::uint32_t width, std::uint32_t height);
+/// The video filter chain that puts a clip onto a width × height canvas at 30 fps:
+/// its display shape fitted inside and centred on black, converted to SDR BT.709
+/// limited range 4:2:0 (HDR tone-mapped) according to `colour`, and tagged so.
+std::string canvas_filter(std::uint32_t width, std::uint32_t height, const ColourTags& colour = {});
 
 /// The audio graph of one shot: input `audio_input` resampled to 48 kHz stereo,
 /// padded and cut at `samples`, split into [shot] and [pcm].
@@ -54,13 +56,26 @@ struct Canvas {
 };
 
 /// Everything a shot's ffmpeg run takes after ffmpeg_command's own arguments: the
-/// clip's stretch for the shot, the audio graph, the canvas chain, the shot file
-/// `shot_file` and the raw PCM on standard output. Pure.
+/// clip read from the keyframe before the shot's in-point (so the frame on screen at
+/// the in-point is there however long it is held) up to the shot's rendered length,
+/// the audio graph, the canvas chain, the shot file `shot_file` and the raw PCM on
+/// standard output. Pure.
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
                                         const std::filesystem::path& shot_file);
 
+/// True when the concat reader finds a bare shot name listed in `folder`'s concat list:
+/// it reads the list's path as a URL, so a '#' or '?' in it (or a colon in a relative
+/// path) would cut the folder off.
+bool concat_resolves_bare_names(const std::filesystem::path& folder);
+
+/// One line of the concat list for `shot_file`: "file '<bare name>'\n" where the
+/// reader resolves bare names in its folder, else the shot's whole path as a quoted
+/// file: URL.
+std::string concat_entry(const std::filesystem::path& shot_file);
+
 /// The join's arguments after ffmpeg_command's own: the shots listed in `concat_list`
 /// with their video copied, and the PCM on standard input encoded once into `joined`. Pure.
+/// A list of whole paths is read with -safe 0, bare names with -safe 1.
 std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
                                         const std::filesystem::path& joined);
 

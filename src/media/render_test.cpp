@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -65,18 +66,122 @@ TEST(RenderTest, TimelineSpansTable) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(spans[i].count() * SAMPLES_PER_FRAME, samples[i]) << "shot " << i;
 }
 
+// The chain for a clip already in SDR BT.709 (or saying nothing about its colour).
+const std::string SDR_CHAIN_1080x1350 =
+    "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,"
+    "scale=w='trunc(min(1080,round(1350*iw*sar/ih))/2)*2':h='trunc(min(1350,round(1080*ih/(iw*sar)))/2)*2',"
+    "pad=1080:1350:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
+    "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+
 TEST(RenderTest, ShotNamesAndFilterTexts) {
   EXPECT_EQ(shot_file_name(0), "shot-00.mp4");
   EXPECT_EQ(shot_file_name(9), "shot-09.mp4");
   EXPECT_EQ(shot_file_name(10), "shot-10.mp4");
   EXPECT_EQ(shot_file_name(23), "shot-23.mp4");
   EXPECT_EQ(shot_file_name(100), "shot-100.mp4");
-  EXPECT_EQ(canvas_filter(1080, 1350),
-            "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,scale=1080:1350:force_original_aspect_ratio=decrease:"
-            "force_divisible_by=2,pad=1080:1350:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p");
+  EXPECT_EQ(canvas_filter(1080, 1350), SDR_CHAIN_1080x1350);
   EXPECT_EQ(shot_audio_graph(1, 108800),
             "[1:a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,"
             "atrim=end_sample=108800,asplit[shot][pcm]");
+}
+
+TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
+  const std::string fit =
+      "w='trunc(min(1280,round(720*iw*sar/ih))/2)*2':h='trunc(min(720,round(1280*ih/(iw*sar)))/2)*2'";
+  const std::string head = "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,";
+  const std::string tail =
+      ",pad=1280:720:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
+      "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+  const std::string tag_only = head + "scale=" + fit + tail;
+  const std::string tone_map_tail =
+      ":t=linear:p=bt709:npl=100,format=gbrpf32le,tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,"
+      "format=yuv420p";
+  const std::string to_709 = ":t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
+  struct Row {
+    const char* name;
+    ColourTags colour;  // range, matrix, transfer, primaries
+    std::string chain;
+  };
+  const std::vector<Row> rows = {
+      {"untagged", {}, tag_only},
+      {"BT.709", {"tv", "bt709", "bt709", "bt709"}, tag_only},
+      {"ffprobe's unknown", {"unknown", "unknown", "unknown", "unknown"}, tag_only},
+      {"BT.709's curve under other names", {"tv", "bt709", "smpte170m", "bt709"}, tag_only},
+      {"BT.709 with a 10-bit BT.2020 curve name", {"", "", "bt2020-10", ""}, tag_only},
+      {"BT.601 SD",
+       {"tv", "smpte170m", "smpte170m", "smpte170m"},
+       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=smpte170m:pin=smpte170m:tin=smpte170m" + to_709 + tail},
+      {"full range, otherwise BT.709",
+       {"pc", "bt709", "bt709", "bt709"},
+       head + "zscale=" + fit + ":f=bicubic:rin=full:min=bt709:pin=bt709:tin=bt709" + to_709 + tail},
+      {"PAL matrix only", {"", "bt470bg", "", ""},
+       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt470bg:pin=bt709:tin=bt709" + to_709 + tail},
+      {"sRGB curve", {"", "", "iec61966-2-1", ""},
+       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt709:pin=bt709:tin=iec61966-2-1" + to_709 + tail},
+      {"HLG phone clip",
+       {"tv", "bt2020nc", "arib-std-b67", "bt2020"},
+       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt2020nc:pin=bt2020:tin=arib-std-b67" + tone_map_tail +
+           tail},
+      {"PQ without matrix or primaries is BT.2020",
+       {"", "", "smpte2084", ""},
+       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt2020nc:pin=bt2020:tin=smpte2084" + tone_map_tail + tail},
+      // Names outside the tables never reach the filter text.
+      {"unlisted names count as unsaid", {"tv", "bt709,drawtext=text=x", "smpte240m", "bt709:x=1"}, tag_only},
+  };
+  for (const Row& row : rows) EXPECT_EQ(canvas_filter(1280, 720, row.colour), row.chain) << row.name;
+}
+
+TEST(RenderTest, ShotArgumentsReadFromTheKeyframeAndWidenFilterThreadsForHdr) {
+  MediaInfo hlg{"/footage/hlg.mov", {0, 8}, 8, true, {"tv", "bt2020nc", "arib-std-b67", "bt2020"}};
+  MediaInfo sdr{"/footage/sdr.mov", {0, 8}, 8, false, {"tv", "bt709", "bt709", "bt709"}};
+  const Shot shot{0, 1.25, 1.02};
+  const FrameSpan span{30, 61};
+  const std::vector<std::string> hdr_args = shot_arguments(hlg, shot, span, {1080, 1920}, "/out/shot-01.mp4");
+  const std::vector<std::string> sdr_args = shot_arguments(sdr, shot, span, {1080, 1920}, "/out/shot-01.mp4");
+  const std::vector<std::string> hdr_head = {"-filter_threads", "8", "-noaccurate_seek", "-ss", "1.25", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
+                                             "/footage/hlg.mov", "-filter_complex"};
+  const std::vector<std::string> sdr_head = {"-noaccurate_seek", "-ss", "1.25", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/sdr.mov",
+                                             "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"};
+  ASSERT_GE(hdr_args.size(), hdr_head.size());
+  ASSERT_GE(sdr_args.size(), sdr_head.size());
+  EXPECT_EQ(std::vector<std::string>(hdr_args.begin(), hdr_args.begin() + hdr_head.size()), hdr_head);
+  EXPECT_EQ(std::vector<std::string>(sdr_args.begin(), sdr_args.begin() + sdr_head.size()), sdr_head);
+  // The read ends with the rendered length (31 frames), not the planned 1.02 s.
+  for (const auto* args : {&hdr_args, &sdr_args}) {
+    EXPECT_EQ(std::count(args->begin(), args->end(), "-t"), 1);
+    const auto t = std::find(args->begin(), args->end(), "-t");
+    ASSERT_NE(t, args->end());
+    EXPECT_EQ(*(t + 1), ffmpeg_number(31 / 30.0));
+    const auto vf = std::find(args->begin(), args->end(), "-vf");
+    ASSERT_NE(vf, args->end());
+    EXPECT_EQ(*(vf + 1), canvas_filter(1080, 1920, args == &hdr_args ? hlg.colour : sdr.colour));
+  }
+}
+
+TEST(RenderTest, ConcatEntriesAndJoinSafety) {
+  struct Row {
+    const char* shot;
+    const char* entry;
+    const char* safe;
+  };
+  const Row rows[] = {
+      {"/runs/Kadrel-1/TikTok/shot-00.mp4", "file 'shot-00.mp4'\n", "1"},
+      {"/runs/a b:c/X/shot-03.mp4", "file 'shot-03.mp4'\n", "1"},
+      {"relative/X/shot-01.mp4", "file 'shot-01.mp4'\n", "1"},
+      // FFmpeg reads the list's path as a URL: from '#' or '?' on, it is not a path any more.
+      {"/work/Client #2?/X/shot-00.mp4", "file 'file:/work/Client #2?/X/shot-00.mp4'\n", "0"},
+      {"/work/what?/X/shot-10.mp4", "file 'file:/work/what?/X/shot-10.mp4'\n", "0"},
+      {"/work/it's #1/X/shot-00.mp4", "file 'file:/work/it'\\''s #1/X/shot-00.mp4'\n", "0"},
+      {"c:lips/X/shot-00.mp4", "file 'file:c:lips/X/shot-00.mp4'\n", "0"},
+  };
+  for (const Row& row : rows) {
+    const fs::path shot = row.shot;
+    EXPECT_EQ(concat_entry(shot), row.entry) << row.shot;
+    const std::vector<std::string> join = join_arguments(shot.parent_path() / "sequence.ffconcat", "/j/X.mp4");
+    ASSERT_GE(join.size(), 6u);
+    EXPECT_EQ(join[3], "-safe");
+    EXPECT_EQ(join[4], row.safe) << row.shot;
+  }
 }
 
 // A fake ffmpeg that logs every argument on its own line and a "----" line per run.
@@ -150,8 +255,10 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
 
   const std::string common = lines({"-v", "error", "-protocol_whitelist", "file", "-nostdin", "-n"});
   const std::string vf =
-      "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,scale=1080:1920:force_original_aspect_ratio=decrease:"
-      "force_divisible_by=2,pad=1080:1920:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p";
+      "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,"
+      "scale=w='trunc(min(1080,round(1920*iw*sar/ih))/2)*2':h='trunc(min(1920,round(1080*ih/(iw*sar)))/2)*2',"
+      "pad=1080:1920:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
+      "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
   auto shot = [&](const std::string& input_part, int audio_input, const std::string& samples,
                   const std::string& seconds, const std::string& name) {
     return common + input_part +
@@ -164,15 +271,13 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
                   (folder / name).string(), "-map", "[pcm]", "-f", "f32le", "pipe:1"});
   };
   const std::vector<std::string> expected = {
-      shot(lines({"-ss", "9.036", "-t", "2.52", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
-                  "/footage/a.mov"}),
-           0, "121600", ffmpeg_number(76 / 30.0), "shot-00.mp4"),
-      shot(lines({"-ss", "1.036", "-t", "2.52", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
-                  "/footage/b clip.mp4", "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"}),
+      shot(lines({"-noaccurate_seek", "-ss", "9.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), 0, "121600", ffmpeg_number(76 / 30.0),
+           "shot-00.mp4"),
+      shot(lines({"-noaccurate_seek", "-ss", "1.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/b clip.mp4", "-f", "lavfi", "-i",
+                  "anullsrc=r=48000:cl=stereo"}),
            1, "120000", "2.5", "shot-01.mp4"),
-      shot(lines({"-ss", "5.218", "-t", "2.26", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
-                  "/footage/a.mov"}),
-           0, "108800", ffmpeg_number(68 / 30.0), "shot-02.mp4"),
+      shot(lines({"-noaccurate_seek", "-ss", "5.218", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), 0, "108800", ffmpeg_number(68 / 30.0),
+           "shot-02.mp4"),
       common + lines({"-copyts", "-f", "concat", "-safe", "1", "-i", (folder / "sequence.ffconcat").string(), "-f",
                       "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v",
                       "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",

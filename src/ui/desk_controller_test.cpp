@@ -383,10 +383,13 @@ TEST(DeskControllerTest, TheProgressAlertShowsTheLastStageTextOfEachTick) {
 
 TEST(DeskControllerTest, TheProgressBarFillsWithTheShotCount) {
   Harness h;
-  std::promise<void> counted, release;
+  std::promise<void> first_tick, counted, release;
+  std::shared_future<void> first_tick_future = first_tick.get_future().share();
   std::shared_future<void> counted_future = counted.get_future().share();
   std::shared_future<void> release_future = release.get_future().share();
   h.behaviour = [&](RunRequest& request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+    // Nothing is counted before the alert's first tick has been seen without a count.
+    first_tick_future.wait();
     sink.report("Instagram");
     for (std::size_t done = 0; done <= 3; ++done) sink.report_shots(done, 12);
     counted.set_value();
@@ -397,7 +400,10 @@ TEST(DeskControllerTest, TheProgressBarFillsWithTheShotCount) {
   bool released = false;
   h.toolkit.on_session_tick = [&](const desk::Alert&) {
     ticks.push_back(h.toolkit.alerts.back());
-    if (ticks.size() == 1) counted_future.wait();
+    if (ticks.size() == 1) {
+      first_tick.set_value();
+      counted_future.wait();
+    }
     if (!released && ticks.size() == 3) {
       released = true;
       release.set_value();
