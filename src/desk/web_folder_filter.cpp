@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/percent_escapes.h"
+
 namespace kadrel::desk {
 
 namespace {
@@ -16,13 +18,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (a != prefix[i]) return false;
   }
   return true;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The file-system path a "file:" URL names, as a browser reads it: host empty or
@@ -43,18 +38,9 @@ std::optional<std::filesystem::path> pathOfFileURL(std::string_view url) {
     rest = rest.substr(slash);
   }
   if (!rest.starts_with('/')) return std::nullopt;
-  std::string bytes;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] != '%') {
-      bytes += rest[i];
-      continue;
-    }
-    const int high = i + 1 < rest.size() ? hexValue(rest[i + 1]) : -1;
-    const int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
+  std::optional<std::string> decoded = percent_decoded(rest);
+  if (!decoded) return std::nullopt;
+  std::string& bytes = *decoded;
   if (bytes.find('\0') != std::string::npos) return std::nullopt;
   return std::filesystem::path(bytes);
 }

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "common/percent_escapes.h"
+
 namespace kadrel::viewer {
 
 namespace {
@@ -11,13 +13,6 @@ constexpr std::string_view FILE_SCHEME = "file://";
 bool unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~' || c == '/';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -48,18 +43,9 @@ std::optional<std::filesystem::path> fileSystemPath(std::string_view url) {
   if (rest.starts_with("localhost/")) rest.remove_prefix(std::string_view("localhost").size());
   if (!rest.starts_with('/')) return std::nullopt;
   rest = rest.substr(0, rest.find_first_of("?#"));
-  std::string bytes;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] != '%') {
-      bytes += rest[i];
-      continue;
-    }
-    const int high = i + 1 < rest.size() ? hexValue(rest[i + 1]) : -1;
-    const int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
+  std::optional<std::string> decoded = percent_decoded(rest);
+  if (!decoded) return std::nullopt;
+  std::string& bytes = *decoded;
   // A folder's URL ends in "/"; its path does not.
   while (bytes.size() > 1 && bytes.ends_with('/')) bytes.pop_back();
   return std::filesystem::path(bytes);
