@@ -1,5 +1,6 @@
 #include "main/draft_job.h"
 
+#include "common/captured_file.h"
 #include "common/files.h"
 #include "media/mlt_project.h"
 #include "media/render.h"
@@ -71,13 +72,13 @@ std::string draft_text(const Platform& platform, const PlatformCopy& copy, std::
 }
 
 std::expected<RenderedFile, std::string> capture_rendered_file(const std::filesystem::path& path) {
-  auto status = status_no_follow(path);
-  if (!status) return std::unexpected(std::move(status.error()));
-  if (!status->is_regular() || status->size == 0) return std::unexpected(std::string(EXPECTED_RENDERED_MP4));
   // A link anywhere on the way would let the file change under a name the hand-off trusts.
-  auto canonical = canonical_path(path);
-  if (!canonical) return std::unexpected(std::move(canonical.error()));
-  if (!same_components(*canonical, path)) return std::unexpected(std::string(EXPECTED_RENDERED_MP4));
+  auto status = current_file_status(path);
+  if (!status) {
+    if (status.error().replaced) return std::unexpected(std::string(EXPECTED_RENDERED_MP4));
+    return std::unexpected(std::move(status.error().system_message));
+  }
+  if (status->size == 0) return std::unexpected(std::string(EXPECTED_RENDERED_MP4));
   return RenderedFile{path, *status};
 }
 

@@ -3,12 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -17,9 +16,9 @@
 #include <vector>
 
 #include "common/files.h"
+#include "media/tool_runner.h"
 #include "test_support.h"
 
-extern char** environ;
 
 namespace kadrel {
 namespace {
@@ -196,23 +195,25 @@ TEST(CommandLineSink, ARunOnATerminalShowsItsShotsUnderTheStageLines) {
   testing::make_video(media / "clip.mp4", {"green"}, 2.0);
   PseudoTerminal pty = open_pseudo_terminal();
 
-  std::vector<std::string> argv{KADREL_BINARY, "--preview", "Morning coffee", output.path().string(),
-                                (media / "reference.mp4").string(), (media / "clip.mp4").string()};
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, pty.terminal.get(), 2);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  UniqueFd standard_output(::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  ASSERT_TRUE(standard_output.valid());
+  ToolCommand command{KADREL_BINARY,
+                      {"--preview", "Morning coffee", output.path().string(), (media / "reference.mp4").string(),
+                       (media / "clip.mp4").string()}};
+  command.output = ChildStream::given(standard_output.get());
+  command.error = ChildStream::given(pty.terminal.get());
+  std::atomic<bool> ended = false;
+  std::expected<ToolExit, std::string> exit;
+  std::thread runner([&] {
+    exit = start_and_wait(command);
+    ended = true;
+  });
   std::string shown;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) shown += read_until_quiet(pty.master.get(), 50ms);
+  while (!ended) shown += read_until_quiet(pty.master.get(), 50ms);
+  runner.join();
   shown += read_until_quiet(pty.master.get());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  ASSERT_TRUE(exit) << exit.error();
+  ASSERT_TRUE(exit->succeeded()) << shown;
 
   // Shots counted up from 0 of all of them, in place, gone before the elapsed line.
   std::smatch first;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/captured_file.h"
 #include "common/files.h"
-#include "desk/captured_file.h"
 #include "media/tool_runner.h"
 
 namespace kadrel {
@@ -53,7 +53,7 @@ HandOffResult handOffToEditor(std::span<const RenderedFile> files, const EditorH
 
   if (files.empty()) return HandOffResult::FilesChanged;
   for (const RenderedFile& file : files)
-    if (!desk::still_same_file(file.path, file.status)) return HandOffResult::FilesChanged;
+    if (!still_same_file(file.path, file.status)) return HandOffResult::FilesChanged;
 
   if (!verified) return HandOffResult::ManualImport;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/files.h"
-#include "desk/captured_file.h"
+#include "common/captured_file.h"
 #include "viewer/file_url.h"
 
 namespace kadrel::viewer {
@@ -26,7 +26,7 @@ std::expected<std::shared_ptr<desk::WebView>, std::string> makeReviewWebView(des
   if (!folder) return std::unexpected(INVALID_REVIEW_FOLDER);
   const std::filesystem::path page = *folder / REVIEW_PAGE_NAME;
 
-  const auto status = desk::current_file_status(page);
+  const auto status = current_file_status(page);
   if (!status) {
     if (status.error().replaced) return std::unexpected(REVIEW_CHANGED);
     return std::unexpected(status.error().system_message);

@@ -1,6 +1,6 @@
-#include "desk/captured_file.h"
+#include "common/captured_file.h"
 
-namespace kadrel::desk {
+namespace kadrel {
 
 std::expected<FileStatus, FileCheckFailure> current_file_status(const std::filesystem::path& path) {
   auto status = status_no_follow(path);
@@ -18,4 +18,4 @@ bool still_same_file(const std::filesystem::path& path, const FileStatus& captur
   return status && *status == captured;
 }
 
-}  // namespace kadrel::desk
+}  // namespace kadrel

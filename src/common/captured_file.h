@@ -1,14 +1,15 @@
 #pragma once
 // Whether a file the program captured earlier is still that file: the same
 // canonical path, not a link, a regular file, and (for the caller to compare)
-// the same status. The hand-off and the review both rely on it.
+// the same status. The run captures its drafts so, and the hand-off and the
+// review rely on it.
 #include <expected>
 #include <filesystem>
 #include <string>
 
 #include "common/files.h"
 
-namespace kadrel::desk {
+namespace kadrel {
 
 /// Why a path no longer names the captured file.
 struct FileCheckFailure {
@@ -23,4 +24,4 @@ std::expected<FileStatus, FileCheckFailure> current_file_status(const std::files
 /// True when the file at `path` is still the file whose status was `captured`.
 bool still_same_file(const std::filesystem::path& path, const FileStatus& captured);
 
-}  // namespace kadrel::desk
+}  // namespace kadrel
