@@ -28,10 +28,16 @@ constexpr std::chrono::milliseconds PATIENCE{5000};
 // writes the signal's number here and the watcher thread does the rest.
 int stop_pipe_write = -1;
 
+// Set by the handler itself, so that a thread whose child the same signal ended
+// (Ctrl-C reaches the whole process group) already sees the stop when the child's
+// end reaches it, before the watcher has woken. Lock-free, hence safe in a handler.
 std::atomic<int> arrived_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void on_stop_signal(int signal_number) {
   const int saved = errno;
+  int none = 0;
+  arrived_signal.compare_exchange_strong(none, signal_number);
   const auto number = static_cast<unsigned char>(signal_number);
   // Non-blocking: if the pipe were ever full, a stop is already on its way.
   [[maybe_unused]] const ssize_t written = ::write(stop_pipe_write, &number, 1);
@@ -46,7 +52,8 @@ void watch(int read_end) {
     if (got < 0 && errno == EINTR) continue;
     return;  // not while the write end stays open, which it does for good
   }
-  arrived_signal.store(number);
+  int none = 0;
+  arrived_signal.compare_exchange_strong(none, number);
   live_children().stop_all(GRACE, PATIENCE);
   ::_exit(128 + number);
 }
