@@ -25,7 +25,6 @@
 namespace kadrel {
 namespace {
 
-
 using Clock = std::chrono::steady_clock;
 
 std::uint64_t whole_ms(Clock::duration elapsed) {
