@@ -158,7 +158,7 @@ shot_seconds() {  # width height fitting-stage [global options]; prints "wall cp
       -i "$media/footage-7.mov" \
       -filter_complex "[0:a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=240000,asplit[shot][pcm]" \
       -map 0:v:0 -map "[shot]" -t 5 -vf "$vf" -movie_timescale 48000 -c:a aac -c:v libx264 -crf 19 \
-      -preset veryfast -threads 4 "$out/shot.mp4" -map "[pcm]" -f f32le pipe:1 >/dev/null; } 2>&1 )
+      -preset veryfast -threads 4 -x264-params sync-lookahead=0 "$out/shot.mp4" -map "[pcm]" -f f32le pipe:1 >/dev/null; } 2>&1 )
     best_wall=$(awk -v d="$wall" -v b="$best_wall" 'BEGIN {print (b == "" || d < b) ? d : b}')
     best_cpu=$(awk -v d="$user" -v e="$sys" -v b="$best_cpu" 'BEGIN {print (b == "" || d + e < b) ? d + e : b}')
   done
@@ -179,9 +179,8 @@ if [ ${#differing[@]} -eq 0 ]; then
   echo "same files                 yes, all $compared shot files, cut lists, concat lists and drafts"
 else
   echo "same files                 NO: ${differing[*]}"
-  # Keep both runs for a closer look, and say how the shot files differ: x264
-  # with several threads can code a frame differently when processors are
-  # contended, which leaves the frame count and the audio alone.
+  # Keep both runs for a closer look, and say how the shot files differ: each
+  # encode's bytes should depend on its command alone, so any difference is a fault.
   rm -rf "$media/mismatch"; mkdir -p "$media/mismatch"
   cp -r "$today_run" "$media/mismatch/today"; cp -r "$new_run" "$media/mismatch/new"
   for f in "${differing[@]}"; do

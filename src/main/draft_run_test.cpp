@@ -243,8 +243,10 @@ TEST_F(DraftRunTest, EveryScheduleRunsTheSameCommandsAndWritesTheSameFiles) {
   for (const Row& row : rows) {
     TempDir out, tools;
     const std::string log = (tools / "commands.log").string();
-    testing::write_script(tools.path(), "ffmpeg", "printf '%s\\n' \"$*\" >> '" + log + "'\nexec /usr/bin/ffmpeg \"$@\"\n");
-    std::filesystem::create_symlink("/usr/bin/ffprobe", tools / "ffprobe");
+    testing::write_script(tools.path(), "ffmpeg",
+                          "printf '%s\\n' \"$*\" >> '" + log + "'\nexec '" + testing::real_tool("ffmpeg").string() +
+                              "' \"$@\"\n");
+    std::filesystem::create_symlink(testing::real_tool("ffprobe"), tools / "ffprobe");
     RecordingSink sink;
     auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}), row.schedule);
     ASSERT_TRUE(outcome) << row.name << ": " << outcome.error();
@@ -259,9 +261,8 @@ TEST_F(DraftRunTest, EveryScheduleRunsTheSameCommandsAndWritesTheSameFiles) {
       commands.push_back(line);
     }
     std::sort(commands.begin(), commands.end());
+    // Shots and drafts too, byte for byte: each encode's bytes depend on its command only.
     std::map<std::string, std::string> files = platform_files(outcome->run_folder);
-    for (auto& [name, bytes] : files)
-      if (name.ends_with(".mp4")) bytes = "(media)";
     if (first_commands.empty()) {
       first_commands = std::move(commands);
       first_files = std::move(files);
@@ -280,10 +281,11 @@ TEST_F(DraftRunTest, TheFirstFailingShotInPlanOrderEndsTheRun) {
   // shot-02 has started, so it fails last while other encodes run.
   TempDir out, tools;
   const std::string log = (tools / "encodes.log").string();
+  const std::string ffmpeg = "'" + testing::real_tool("ffmpeg").string() + "'";
   testing::write_script(tools.path(), "ffmpeg",
                         "out=''\n"
                         "for a in \"$@\"; do case \"$a\" in */shot-*.mp4) out=\"$a\";; esac; done\n"
-                        "[ -z \"$out\" ] && exec /usr/bin/ffmpeg \"$@\"\n"
+                        "[ -z \"$out\" ] && exec " + ffmpeg + " \"$@\"\n"
                         "name=\"${out%/*}\"; name=\"${name##*/}/${out##*/}\"\n"
                         "echo \"start $name\" >> '" + log + "'\n"
                         "case \"$name\" in\n"
@@ -293,11 +295,11 @@ TEST_F(DraftRunTest, TheFirstFailingShotInPlanOrderEndsTheRun) {
                         "esac\n"
                         "case \"$name\" in TikTok/shot-01.mp4|TikTok/shot-02.mp4)\n"
                         "  echo \"end $name\" >> '" + log + "'; echo \"shot broke: $name\" >&2; exit 1;;\n"
-                        "esac\n"
-                        "/usr/bin/ffmpeg \"$@\"; status=$?\n"
+                        "esac\n" +
+                            ffmpeg + " \"$@\"; status=$?\n"
                         "echo \"end $name\" >> '" + log + "'\n"
                         "exit $status\n");
-  std::filesystem::create_symlink("/usr/bin/ffprobe", tools / "ffprobe");
+  std::filesystem::create_symlink(testing::real_tool("ffprobe"), tools / "ffprobe");
   RecordingSink sink;
   auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}), RunSchedule{2, 3, false});
   ASSERT_FALSE(outcome);

@@ -174,7 +174,11 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
   append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf",
                 canvas_filter(canvas.width, canvas.height, clip.colour), "-movie_timescale", "48000", "-c:a",
-                "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4", shot_file.string()});
+                "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
+                // x264's threaded lookahead decides frame types by how its threads happen
+                // to run, so a busy machine could code the same shot two ways; without it
+                // the same command always writes the same bytes.
+                "-x264-params", "sync-lookahead=0", shot_file.string()});
   append(args, {"-map", "[pcm]", "-f", "f32le", "pipe:1"});
   return args;
 }

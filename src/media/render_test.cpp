@@ -268,7 +268,7 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
                       samples + ",asplit[shot][pcm]",
                   "-map", "0:v:0", "-map", "[shot]", "-t", seconds, "-vf", vf, "-movie_timescale", "48000", "-c:a",
                   "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
-                  (folder / name).string(), "-map", "[pcm]", "-f", "f32le", "pipe:1"});
+                  "-x264-params", "sync-lookahead=0", (folder / name).string(), "-map", "[pcm]", "-f", "f32le", "pipe:1"});
   };
   const std::vector<std::string> expected = {
       shot(lines({"-noaccurate_seek", "-ss", "9.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), 0, "121600", ffmpeg_number(76 / 30.0),
