@@ -23,9 +23,10 @@ cd "$(dirname "$0")/.."
 bench=${KADREL_BENCH:-build/bench/kadrel_bench}
 kadrel=${KADREL:-build/src/main/kadrel}
 mlt_bench=${KADREL_MLT_BENCH:-build/bench/mlt_project_bench}
+tone_map_bench=${KADREL_TONE_MAP_BENCH:-build/bench/tone_map_bench}
 new_schedule=${1:-machine}
 media=bench/media
-for program in "$bench" "$kadrel" "$mlt_bench"; do
+for program in "$bench" "$kadrel" "$mlt_bench" "$tone_map_bench"; do
   [ -x "$program" ] || { echo "Build first: bash scripts/build.sh" >&2; exit 1; }
 done
 mkdir -p "$media"
@@ -141,39 +142,10 @@ awk -v today="$(field today wall_ms)" -v new="$(field new wall_ms)" \
   printf "own peak memory, new run   %.1f MB (target under 16 MB)\n", peak / 1024
   printf "usage line                 %.1f ms best, %.1f ms median of 21 runs (target under 10 ms)\n", usage_best / 1000, usage_median / 1000
 }'
-# Tone-mapping cost: one 5 s shot of the HLG clip encoded as a draft shot is, with the
-# chain render.cpp's canvas_filter builds for it and with the plain chain an SDR clip
-# gets; best of three, in wall time and in FFmpeg's CPU time (the steadier figure on a
-# busy machine), per canvas shape.
-fit() {  # width height: the scale size expressions of the shot chain
-  echo "w='trunc(min($1,round($2*iw*sar/ih))/2)*2':h='trunc(min($2,round($1*ih/(iw*sar)))/2)*2'"
-}
-shot_seconds() {  # width height fitting-stage [global options]; prints "wall cpu"
-  local w=$1 h=$2 stage=$3 best_wall="" best_cpu="" wall user sys
-  shift 3
-  local vf="fps=30:start_time=0,tpad=stop_mode=clone:stop=2,$stage,pad=$w:$h:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709"
-  for _ in 1 2 3; do
-    rm -f "$out/shot.mp4"
-    read -r wall user sys < <( { TIMEFORMAT='%R %U %S'; time ffmpeg -v error -nostdin -n "$@" -noaccurate_seek -ss 2 \
-      -i "$media/footage-7.mov" \
-      -filter_complex "[0:a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=240000,asplit[shot][pcm]" \
-      -map 0:v:0 -map "[shot]" -t 5 -vf "$vf" -movie_timescale 48000 -c:a aac -c:v libx264 -crf 19 \
-      -preset veryfast -threads 4 -x264-params sync-lookahead=0 "$out/shot.mp4" -map "[pcm]" -f f32le pipe:1 >/dev/null; } 2>&1 )
-    best_wall=$(awk -v d="$wall" -v b="$best_wall" 'BEGIN {print (b == "" || d < b) ? d : b}')
-    best_cpu=$(awk -v d="$user" -v e="$sys" -v b="$best_cpu" 'BEGIN {print (b == "" || d + e < b) ? d + e : b}')
-  done
-  echo "$best_wall $best_cpu"
-}
-tone_map="tin=arib-std-b67:t=linear:p=bt709:npl=100,format=gbrpf32le,tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p"
-for canvas in 1920x1080 1080x1920; do
-  w=${canvas%x*}; h=${canvas#*x}
-  read -r plain_wall plain_cpu < <(shot_seconds "$w" "$h" "scale=$(fit "$w" "$h")")
-  read -r mapped_wall mapped_cpu < <(shot_seconds "$w" "$h" \
-    "zscale=$(fit "$w" "$h"):f=bicubic:rin=limited:min=bt2020nc:pin=bt2020:$tone_map" -filter_threads 8)
-  awk -v c="$canvas" -v pw="$plain_wall" -v pc="$plain_cpu" -v mw="$mapped_wall" -v mc="$mapped_cpu" 'BEGIN {
-    printf "tone-mapping %-13s%.2f x wall (%.2f s against %.2f s), %.2f x CPU (target at most 1.3 x)\n", c, mw / pw, mw, pw, mc / pc
-  }'
-done
+# Tone-mapping cost: one 5 s shot of the HLG clip encoded as a draft shot is, with its
+# own chain and with the plain chain of the same clip read as BT.709 (bench/tone_map_bench).
+mkdir "$out/tone-map-bench"
+"$tone_map_bench" "$media/footage-7.mov" "$out/tone-map-bench"
 printf "five MLT projects           %s ms median, %s ms worst of 50 (target under 5 ms)\n" "$mlt_median" "$mlt_worst"
 if [ ${#differing[@]} -eq 0 ]; then
   echo "same files                 yes, all $compared shot files, cut lists, concat lists and drafts"

@@ -115,7 +115,7 @@ std::expected<PlatformJob, std::string> begin_platform_job(const DraftJobContext
       !written)
     return std::unexpected(std::move(written.error()));
 
-  auto render = begin_draft_render(folder, platform, context.footage, shots);
+  auto render = begin_draft_render(folder, platform, context.footage, shots, context.tone_maps);
   if (!render) return std::unexpected(std::move(render.error()));
   return PlatformJob{&platform, std::move(*render)};
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -51,6 +52,8 @@ struct DraftJobContext {
   std::span<const MediaInfo> footage;
   const ToolRunner& tools;
   ShotProgress* progress = nullptr;  ///< told of every encoded shot, when given
+  /// The run's tone-mapping tables, baked once for all platforms; each job's own when null.
+  std::shared_ptr<ToneMapLuts> tone_maps = nullptr;
 };
 
 /// What a job reads of the plan's member for its platform.

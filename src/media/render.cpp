@@ -123,7 +123,8 @@ std::string shot_file_name(std::size_t index) {
   return "shot-" + number + ".mp4";
 }
 
-std::string canvas_filter(std::uint32_t width, std::uint32_t height, const ColourTags& colour) {
+std::string canvas_filter(std::uint32_t width, std::uint32_t height, const ColourTags& colour,
+                          const std::filesystem::path& tone_map_lut) {
   const std::string w = std::to_string(width);
   const std::string h = std::to_string(height);
   // The fit is worked out on the display shape (stored size times sample aspect), so
@@ -135,20 +136,29 @@ std::string canvas_filter(std::uint32_t width, std::uint32_t height, const Colou
   std::string fitted;
   if (plan.kind == ColourPlan::TAG_ONLY) {
     fitted = "scale=" + fit;
+  } else if (plan.kind == ColourPlan::TONE_MAP) {
+    // zscale fits and turns the pixels into the source's own R'G'B' (from the matrix
+    // and range given here, never from what the decoder guessed), in floats so nothing
+    // is lost or clipped; the table takes them to tone-mapped linear light in BT.709
+    // primaries, and zscale makes limited-range BT.709 YUV of that (the frames still
+    // carry the source's tags, so the table's colour is spelt out).
+    fitted = "zscale=" + fit + ":f=bicubic:rin=" + plan.range + ":min=" + plan.matrix +
+             ":m=gbr:r=full,format=gbrpf32le,lut3d=file=" + filter_graph_value(tone_map_lut.string()) +
+             ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=tv,format=yuv420p";
   } else {
     // zscale fits and converts in one pass; it reads the source's colour from these
     // options, never from what the decoder guessed.
     fitted = "zscale=" + fit + ":f=bicubic:rin=" + plan.range + ":min=" + plan.matrix + ":pin=" + plan.primaries +
-             ":tin=" + plan.transfer;
-    if (plan.kind == ColourPlan::TONE_MAP) {
-      fitted += ":t=linear:p=bt709:npl=100,format=gbrpf32le,tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv";
-    } else {
-      fitted += ":t=bt709:m=bt709:p=bt709:r=tv";
-    }
-    fitted += ",format=yuv420p";
+             ":tin=" + plan.transfer + ":t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
   }
   return "fps=" + std::to_string(TIMELINE_FPS) + ":start_time=0,tpad=stop_mode=clone:stop=2," + fitted + ",pad=" + w + ":" + h +
          ":(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p," + BT709_TAGS;
+}
+
+ToneMapSignal tone_map_signal(const ColourTags& colour) {
+  const ColourPlan plan = plan_colour(colour);
+  if (plan.kind != ColourPlan::TONE_MAP) return {};
+  return {true, plan.transfer, plan.primaries};
 }
 
 std::string shot_audio_graph(int audio_input, std::int64_t samples) {
@@ -158,10 +168,11 @@ std::string shot_audio_graph(int audio_input, std::int64_t samples) {
 }
 
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
-                                        const std::filesystem::path& shot_file) {
+                                        const std::filesystem::path& shot_file,
+                                        const std::filesystem::path& tone_map_lut) {
   std::vector<std::string> args;
-  // Tone-mapping's float passes run on the filter threads, in step with decoding;
-  // twice the encoder's threads keep them from holding the encode up.
+  // The tone-mapping's conversions and lookup run on the filter threads, in step with
+  // decoding; twice the encoder's threads keep them from holding the encode up.
   if (plan_colour(clip.colour).kind == ColourPlan::TONE_MAP) append(args, {"-filter_threads", "8"});
   // Without accurate seeking the frames before the in-point reach the chain with
   // negative times, and fps=30:start_time=0 keeps the one on screen at 0. The read is
@@ -173,7 +184,7 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
   append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
   append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf",
-                canvas_filter(canvas.width, canvas.height, clip.colour), "-movie_timescale", "48000", "-c:a",
+                canvas_filter(canvas.width, canvas.height, clip.colour, tone_map_lut), "-movie_timescale", "48000", "-c:a",
                 "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
                 // x264's threaded lookahead decides frame types by how its threads happen
                 // to run, so a busy machine could code the same shot two ways; without it
@@ -216,7 +227,8 @@ std::vector<std::string> join_arguments(const std::filesystem::path& concat_list
 std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem::path& platform_folder,
                                                            const Platform& platform,
                                                            std::span<const MediaInfo> footage,
-                                                           std::span<const Shot> plan) {
+                                                           std::span<const Shot> plan,
+                                                           std::shared_ptr<ToneMapLuts> tone_maps) {
   DraftRender render;
   render.folder = platform_folder;
   render.platform = &platform;
@@ -224,16 +236,24 @@ std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem
   render.plan.assign(plan.begin(), plan.end());
   render.spans = timeline_spans(plan);
   render.canvas = Canvas{platform.width, platform.height};
+  render.tone_maps = tone_maps ? std::move(tone_maps) : std::make_shared<ToneMapLuts>();
   if (auto opened = open_scratch_audio(render); !opened) return std::unexpected(std::move(opened.error()));
   return render;
 }
 
 std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRender& render, std::size_t index) {
   const Shot& shot = render.plan[index];
+  const MediaInfo& clip = render.footage[shot.clip];
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
-  std::vector<std::string> args = shot_arguments(render.footage[shot.clip], shot, render.spans[index], render.canvas,
-                                                 render.folder / shot_file_name(index));
+  std::filesystem::path tone_map_lut;
+  if (const ToneMapSignal signal = tone_map_signal(clip.colour); signal.needed) {
+    auto lut = render.tone_maps->lut(tools, signal.transfer, signal.primaries);
+    if (!lut) return std::unexpected(std::move(lut.error()));
+    tone_map_lut = std::move(*lut);
+  }
+  std::vector<std::string> args = shot_arguments(clip, shot, render.spans[index], render.canvas,
+                                                 render.folder / shot_file_name(index), tone_map_lut);
   command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
                             std::make_move_iterator(args.end()));
   command->stdout_fd = render.shot_audio[index].get();

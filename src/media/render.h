@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "brain/platforms.h"
 #include "common/files.h"
 #include "media/media_info.h"
+#include "media/tone_map.h"
 #include "media/tool_runner.h"
 
 namespace kadrel {
@@ -42,8 +44,19 @@ std::string shot_file_name(std::size_t index);
 
 /// The video filter chain that puts a clip onto a width × height canvas at 30 fps:
 /// its display shape fitted inside and centred on black, converted to SDR BT.709
-/// limited range 4:2:0 (HDR tone-mapped) according to `colour`, and tagged so.
-std::string canvas_filter(std::uint32_t width, std::uint32_t height, const ColourTags& colour = {});
+/// limited range 4:2:0 according to `colour`, and tagged so. HDR is tone-mapped through
+/// the table file `tone_map_lut` (ToneMapLuts), which other colour ignores.
+std::string canvas_filter(std::uint32_t width, std::uint32_t height, const ColourTags& colour = {},
+                          const std::filesystem::path& tone_map_lut = {});
+
+/// True when a clip of this colour is tone-mapped, and the transfer and primaries
+/// (zscale's names) its table is baked for.
+struct ToneMapSignal {
+  bool needed = false;
+  std::string transfer;
+  std::string primaries;
+};
+ToneMapSignal tone_map_signal(const ColourTags& colour);
 
 /// The audio graph of one shot: input `audio_input` resampled to 48 kHz stereo,
 /// padded and cut at `samples`, split into [shot] and [pcm].
@@ -58,10 +71,11 @@ struct Canvas {
 /// Everything a shot's ffmpeg run takes after ffmpeg_command's own arguments: the
 /// clip read from the keyframe before the shot's in-point (so the frame on screen at
 /// the in-point is there however long it is held) up to the shot's rendered length,
-/// the audio graph, the canvas chain, the shot file `shot_file` and the raw PCM on
-/// standard output. Pure.
+/// the audio graph, the canvas chain (an HDR clip's through `tone_map_lut`), the shot
+/// file `shot_file` and the raw PCM on standard output. Pure.
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
-                                        const std::filesystem::path& shot_file);
+                                        const std::filesystem::path& shot_file,
+                                        const std::filesystem::path& tone_map_lut = {});
 
 /// True when the concat reader finds a bare shot name listed in `folder`'s concat list:
 /// it reads the list's path as a URL, so a '#' or '?' in it (or a colon in a relative
@@ -92,16 +106,19 @@ struct DraftRender {
   Canvas canvas;
   UniqueFd scratch;                  ///< handed to the join, rewound
   std::vector<UniqueFd> shot_audio;  ///< one per shot; closed once its shot is encoded
+  std::shared_ptr<ToneMapLuts> tone_maps;  ///< shared with the run's other renders
 };
 
 /// Creates `<folder>/.audio.f32` as a new file, opens one positioned descriptor per
 /// plan shot and removes the file's entry at once. The system's text on failure,
 /// with no entry left. Every shot's `clip` must index `footage`, which must outlive
-/// the render.
+/// the render. HDR shots take their tables from `tone_maps`, or from the render's own
+/// when none is given.
 std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem::path& platform_folder,
                                                            const Platform& platform,
                                                            std::span<const MediaInfo> footage,
-                                                           std::span<const Shot> plan);
+                                                           std::span<const Shot> plan,
+                                                           std::shared_ptr<ToneMapLuts> tone_maps = nullptr);
 
 /// Encodes plan shot `index` into its shot file, its PCM into the scratch file at
 /// its place. Different shots of one render may be encoded at once from several

@@ -176,12 +176,6 @@ double hue_degrees(Rgb c) {
   return std::fmod(std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / std::numbers::pi + 360, 360);
 }
 
-double saturation(Rgb c) {
-  const int high = std::max({c.r, c.g, c.b});
-  const int low = std::min({c.r, c.g, c.b});
-  return high == 0 ? 0 : double(high - low) / high;
-}
-
 double hue_distance(double a, double b) {
   const double d = std::fabs(a - b);
   return std::min(d, 360 - d);
@@ -341,9 +335,12 @@ TEST(RenderFootage, HdrPatchesKeepTheirHue) {
       const Rgb washed = pixel(plain, PATCHES * PATCH_WIDTH, PATCH_WIDTH * p + PATCH_WIDTH / 2, PATCH_HEIGHT / 2);
       EXPECT_LE(hue_distance(hue_degrees(got), hue_degrees(want)), 5.0)
           << row.clip << " patch " << p << ": " << show(got) << " against " << show(want);
-      EXPECT_NEAR(saturation(got), saturation(want), 0.08) << row.clip << " patch " << p;
+      // Brightest and darkest channel within a few levels: the darkest is what a washed-out
+      // picture raises, and in levels the encode's noise near black is told apart from that.
       EXPECT_NEAR(std::max({got.r, got.g, got.b}), std::max({want.r, want.g, want.b}), 12)
-          << row.clip << " patch " << p;
+          << row.clip << " patch " << p << ": " << show(got) << " against " << show(want);
+      EXPECT_NEAR(std::min({got.r, got.g, got.b}), std::min({want.r, want.g, want.b}), 12)
+          << row.clip << " patch " << p << ": " << show(got) << " against " << show(want);
       plain_worst = std::max(plain_worst, hue_distance(hue_degrees(washed), hue_degrees(want)));
     }
     // The patches are ones a missing tone-mapping visibly spoils.

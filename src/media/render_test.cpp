@@ -93,9 +93,11 @@ TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
       ",pad=1280:720:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
       "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
   const std::string tag_only = head + "scale=" + fit + tail;
+  // The table's name is escaped for the filter's options, then for the graph.
+  const fs::path lut = "/tmp/tone maps, 'a:b'/hlg.cube";
   const std::string tone_map_tail =
-      ":t=linear:p=bt709:npl=100,format=gbrpf32le,tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,"
-      "format=yuv420p";
+      ":m=gbr:r=full,format=gbrpf32le,lut3d=file=/tmp/tone maps\\, \\\\\\'a\\\\:b\\\\\\'/hlg.cube,"
+      "zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=tv,format=yuv420p";
   const std::string to_709 = ":t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
   struct Row {
     const char* name;
@@ -120,15 +122,14 @@ TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
        head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt709:pin=bt709:tin=iec61966-2-1" + to_709 + tail},
       {"HLG phone clip",
        {"tv", "bt2020nc", "arib-std-b67", "bt2020"},
-       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt2020nc:pin=bt2020:tin=arib-std-b67" + tone_map_tail +
-           tail},
+       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt2020nc" + tone_map_tail + tail},
       {"PQ without matrix or primaries is BT.2020",
        {"", "", "smpte2084", ""},
-       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt2020nc:pin=bt2020:tin=smpte2084" + tone_map_tail + tail},
+       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt2020nc" + tone_map_tail + tail},
       // Names outside the tables never reach the filter text.
       {"unlisted names count as unsaid", {"tv", "bt709,drawtext=text=x", "smpte240m", "bt709:x=1"}, tag_only},
   };
-  for (const Row& row : rows) EXPECT_EQ(canvas_filter(1280, 720, row.colour), row.chain) << row.name;
+  for (const Row& row : rows) EXPECT_EQ(canvas_filter(1280, 720, row.colour, lut), row.chain) << row.name;
 }
 
 TEST(RenderTest, ShotArgumentsReadFromTheKeyframeAndWidenFilterThreadsForHdr) {
@@ -136,7 +137,8 @@ TEST(RenderTest, ShotArgumentsReadFromTheKeyframeAndWidenFilterThreadsForHdr) {
   MediaInfo sdr{"/footage/sdr.mov", {0, 8}, 8, false, {"tv", "bt709", "bt709", "bt709"}};
   const Shot shot{0, 1.25, 1.02};
   const FrameSpan span{30, 61};
-  const std::vector<std::string> hdr_args = shot_arguments(hlg, shot, span, {1080, 1920}, "/out/shot-01.mp4");
+  const std::vector<std::string> hdr_args =
+      shot_arguments(hlg, shot, span, {1080, 1920}, "/out/shot-01.mp4", "/tmp/hlg.cube");
   const std::vector<std::string> sdr_args = shot_arguments(sdr, shot, span, {1080, 1920}, "/out/shot-01.mp4");
   const std::vector<std::string> hdr_head = {"-filter_threads", "8", "-noaccurate_seek", "-ss", "1.25", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
                                              "/footage/hlg.mov", "-filter_complex"};
@@ -154,7 +156,8 @@ TEST(RenderTest, ShotArgumentsReadFromTheKeyframeAndWidenFilterThreadsForHdr) {
     EXPECT_EQ(*(t + 1), ffmpeg_number(31 / 30.0));
     const auto vf = std::find(args->begin(), args->end(), "-vf");
     ASSERT_NE(vf, args->end());
-    EXPECT_EQ(*(vf + 1), canvas_filter(1080, 1920, args == &hdr_args ? hlg.colour : sdr.colour));
+    EXPECT_EQ(*(vf + 1), args == &hdr_args ? canvas_filter(1080, 1920, hlg.colour, "/tmp/hlg.cube")
+                                           : canvas_filter(1080, 1920, sdr.colour));
   }
 }
 

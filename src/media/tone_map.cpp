@@ -1,0 +1,133 @@
+#include "media/tone_map.h"
+
+#include <stdlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "common/files.h"
+#include "common/os_error.h"
+
+namespace kadrel {
+namespace {
+
+std::string escaped(std::string_view value, std::string_view special) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (special.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+void append_number(std::string& text, float value) {
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  text.append(buffer, written.ptr);
+}
+
+}  // namespace
+
+std::string tone_map_chain(std::string_view transfer, std::string_view primaries) {
+  // The float steps the frames would take: linear light with 100 nits as 1.0, BT.709
+  // primaries, then Hable's curve on the brightest component, so hues hold.
+  return "zscale=min=gbr:rin=full:tin=" + std::string(transfer) + ":pin=" + std::string(primaries) +
+         ":t=linear:p=bt709:npl=100,format=gbrpf32le,tonemap=tonemap=hable:desat=0";
+}
+
+std::string tone_map_lattice(int size) {
+  const std::size_t points = static_cast<std::size_t>(size) * size * size;
+  std::vector<float> planes(3 * points);  // G, B, R, as gbrp orders them
+  float* green = planes.data();
+  float* blue = green + points;
+  float* red = blue + points;
+  const float step = 1.0f / static_cast<float>(size - 1);
+  std::size_t i = 0;
+  for (int b = 0; b < size; ++b)
+    for (int g = 0; g < size; ++g)
+      for (int r = 0; r < size; ++r, ++i) {
+        red[i] = static_cast<float>(r) * step;
+        green[i] = static_cast<float>(g) * step;
+        blue[i] = static_cast<float>(b) * step;
+      }
+  return std::string(reinterpret_cast<const char*>(planes.data()), planes.size() * sizeof(float));
+}
+
+std::expected<std::string, std::string> cube_text(std::string_view mapped, int size) {
+  const std::size_t points = static_cast<std::size_t>(size) * size * size;
+  if (mapped.size() != 3 * points * sizeof(float))
+    return std::unexpected("ffmpeg wrote " + std::to_string(mapped.size()) + " bytes of tone mapping, not " +
+                           std::to_string(3 * points * sizeof(float)));
+  std::vector<float> planes(3 * points);
+  std::memcpy(planes.data(), mapped.data(), mapped.size());
+  const float* green = planes.data();
+  const float* blue = green + points;
+  const float* red = blue + points;
+  std::string text = "LUT_3D_SIZE " + std::to_string(size) + "\n";
+  text.reserve(text.size() + points * 32);
+  for (std::size_t i = 0; i < points; ++i) {
+    for (float value : {red[i], green[i], blue[i]}) {
+      if (!std::isfinite(value)) return std::unexpected("ffmpeg's tone mapping gave a value that is not a number");
+      append_number(text, value);
+      text += ' ';
+    }
+    text.back() = '\n';
+  }
+  return text;
+}
+
+std::string filter_graph_value(std::string_view value) {
+  return escaped(escaped(value, "\\':"), "\\'[],;");
+}
+
+ToneMapLuts::~ToneMapLuts() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+std::expected<void, std::string> ToneMapLuts::make_folder() {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (!error) base = std::filesystem::absolute(base, error);
+  if (error) return std::unexpected("The temporary folder: " + error.message());
+  std::string pattern = (base / "kadrel-tone-maps-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(display_path(base) + ": " + last_os_error());
+  folder_ = pattern;
+  return {};
+}
+
+std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRunner& tools,
+                                                                   std::string_view transfer,
+                                                                   std::string_view primaries) {
+  const std::lock_guard lock(mutex_);
+  const std::string name = std::string(transfer) + "-" + std::string(primaries);
+  if (auto found = baked_.find(name); found != baked_.end()) return found->second;
+  if (folder_.empty())
+    if (auto made = make_folder(); !made) return std::unexpected(std::move(made.error()));
+
+  const std::filesystem::path lattice = folder_ / "lattice.f32";
+  if (auto written = write_file(lattice, tone_map_lattice(TONE_MAP_LATTICE)); !written)
+    return std::unexpected(std::move(written.error()));
+  auto command = tools.ffmpeg_command();
+  if (!command) return std::unexpected(std::move(command.error()));
+  const std::string size = std::to_string(TONE_MAP_LATTICE * TONE_MAP_LATTICE) + "x" + std::to_string(TONE_MAP_LATTICE);
+  command->arguments.insert(command->arguments.end(),
+                            {"-f", "rawvideo", "-pix_fmt", "gbrpf32le", "-s", size, "-i", lattice.string(), "-vf",
+                             tone_map_chain(transfer, primaries), "-f", "rawvideo", "-pix_fmt", "gbrpf32le", "pipe:1"});
+  auto mapped = run_tool(*command);
+  if (!mapped) return std::unexpected(std::move(mapped.error()));
+  auto text = cube_text(*mapped, TONE_MAP_LATTICE);
+  if (!text) return std::unexpected(std::move(text.error()));
+
+  std::filesystem::path file = folder_ / (name + ".cube");
+  if (auto written = write_file(file, *text); !written) return std::unexpected(std::move(written.error()));
+  baked_.emplace(name, file);
+  return file;
+}
+
+}  // namespace kadrel

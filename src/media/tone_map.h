@@ -1,0 +1,71 @@
+#pragma once
+// HDR footage brought to SDR BT.709 through a 3D lookup table. FFmpeg's own float
+// chain (zscale to linear light in BT.709 primaries, then tonemap) fills the table
+// once per signal, on a lattice of the source's R'G'B' values; each shot looks its
+// pixels up in it and zscale puts BT.709's curve and matrix on the result. Run on
+// every frame at the canvas size, the float chain costs half again as much as the
+// encode it feeds; the lookup a fraction of that.
+//
+// The table holds linear light, not BT.709's curve: the curve is so steep near black
+// that straight lines between lattice points would miss the dark channels of
+// saturated colours by a tenth of the range, where linear light between them is
+// nearly straight. Values outside 0-1 (just outside BT.709's gamut, or above SDR
+// white) stay in the table, so the lookup interpolates through them as the float
+// chain would carry them.
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "media/tool_runner.h"
+
+namespace kadrel {
+
+/// Lattice points along each axis of a tone-mapping table (the usual .cube size).
+inline constexpr int TONE_MAP_LATTICE = 33;
+
+/// The chain FFmpeg applies to the lattice: full-range R'G'B' in `transfer` and
+/// `primaries` (zscale's names) tone-mapped to float linear light in BT.709
+/// primaries, 1.0 being SDR white. Pure.
+std::string tone_map_chain(std::string_view transfer, std::string_view primaries);
+
+/// The lattice as FFmpeg reads it with -f rawvideo -pix_fmt gbrpf32le: an image of
+/// size² × size points, red varying fastest, then green, then blue, each plane of
+/// native floats. Pure.
+std::string tone_map_lattice(int size);
+
+/// The .cube text for the lattice's mapped points, `mapped` being FFmpeg's gbrpf32le
+/// output for tone_map_lattice(size); an error when its length does not fit or a
+/// value is not a number.
+std::expected<std::string, std::string> cube_text(std::string_view mapped, int size);
+
+/// `value` escaped twice, as a filter's option value inside a filter graph: first
+/// for the filter's own options (\ ' :), then for the graph ([ ] , ; and those again).
+std::string filter_graph_value(std::string_view value);
+
+/// The tone-mapping tables of one or more runs, baked on first use into a private
+/// folder under the system's temporary folder, which goes with the object.
+/// Thread-safe: callers asking at once for the same signal wait for one bake.
+class ToneMapLuts {
+ public:
+  ToneMapLuts() = default;
+  ToneMapLuts(const ToneMapLuts&) = delete;
+  ToneMapLuts& operator=(const ToneMapLuts&) = delete;
+  ~ToneMapLuts();
+
+  /// The table file for the signal, baked with `tools`' ffmpeg the first time.
+  /// A tool's "{} failed: {}" or the system's text on failure; a later call tries again.
+  std::expected<std::filesystem::path, std::string> lut(const ToolRunner& tools, std::string_view transfer,
+                                                        std::string_view primaries);
+
+ private:
+  std::expected<void, std::string> make_folder();
+
+  std::mutex mutex_;
+  std::filesystem::path folder_;  ///< empty until the first bake
+  std::map<std::string, std::filesystem::path> baked_;
+};
+
+}  // namespace kadrel

@@ -1,0 +1,149 @@
+#include "media/tone_map.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "media_support.h"
+#include "test_support.h"
+
+namespace kadrel {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// The table's points as linear (r, g, b) triples, in file order.
+std::vector<std::array<float, 3>> cube_points(const std::string& text, int& size) {
+  std::istringstream lines(text);
+  std::string word;
+  lines >> word >> size;
+  EXPECT_EQ(word, "LUT_3D_SIZE");
+  std::vector<std::array<float, 3>> points;
+  std::array<float, 3> point{};
+  while (lines >> point[0] >> point[1] >> point[2]) points.push_back(point);
+  return points;
+}
+
+// Points the system's temporary folder somewhere else for one test.
+class TemporaryFolderSetting {
+ public:
+  explicit TemporaryFolderSetting(const fs::path& folder) {
+    if (const char* old = ::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderSetting() {
+    if (old_.empty()) {
+      ::unsetenv("TMPDIR");
+    } else {
+      ::setenv("TMPDIR", old_.c_str(), 1);
+    }
+  }
+
+ private:
+  std::string old_;
+};
+
+TEST(ToneMap, LatticeReadsBackAsTheIdentityInCubeOrder) {
+  // Unmapped, the lattice must come out of the .cube writer as the identity table,
+  // red varying fastest: that pins down the plane order FFmpeg uses for gbrp.
+  int size = 0;
+  const auto text = cube_text(tone_map_lattice(3), 3);
+  ASSERT_TRUE(text.has_value()) << text.error();
+  const auto points = cube_points(*text, size);
+  ASSERT_EQ(size, 3);
+  ASSERT_EQ(points.size(), 27u);
+  for (int i = 0; i < 27; ++i) {
+    EXPECT_NEAR(points[i][0], static_cast<float>(i % 3) / 2, 1e-6) << i;
+    EXPECT_NEAR(points[i][1], static_cast<float>(i / 3 % 3) / 2, 1e-6) << i;
+    EXPECT_NEAR(points[i][2], static_cast<float>(i / 9) / 2, 1e-6) << i;
+  }
+  const auto short_output = cube_text(std::string(100, '\0'), 3);
+  ASSERT_FALSE(short_output.has_value());
+  EXPECT_EQ(short_output.error(), "ffmpeg wrote 100 bytes of tone mapping, not 324");
+}
+
+TEST(ToneMap, BakedTablesAreSharedKeptApartAndRemoved) {
+  TempDir temporary;
+  // Characters a filter graph or its options would otherwise read as syntax.
+  const fs::path odd = temporary / "tone ,;[x]'\\:= maps";
+  ASSERT_TRUE(fs::create_directory(odd));
+  const TemporaryFolderSetting setting(odd);
+  fs::path hlg;
+  {
+    ToneMapLuts luts;
+    std::vector<fs::path> found(4);
+    std::vector<std::thread> askers;
+    for (auto& path : found)
+      askers.emplace_back([&] { path = luts.lut(testing::real_tools(), "arib-std-b67", "bt2020").value_or(""); });
+    for (auto& asker : askers) asker.join();
+    hlg = found[0];
+    ASSERT_FALSE(hlg.empty());
+    for (const auto& path : found) EXPECT_EQ(path, hlg);
+    EXPECT_EQ(hlg.parent_path().parent_path(), odd);
+    const auto pq = luts.lut(testing::real_tools(), "smpte2084", "bt2020");
+    ASSERT_TRUE(pq.has_value()) << pq.error();
+    EXPECT_NE(*pq, hlg);
+
+    for (const fs::path& table : {hlg, *pq}) {
+      int size = 0;
+      const auto points = cube_points(testing::read_file(table), size);
+      ASSERT_EQ(size, TONE_MAP_LATTICE);
+      ASSERT_EQ(points.size(), static_cast<std::size_t>(size * size * size)) << table;
+      // Black stays black, greys stay grey and get no darker as the signal rises, to
+      // about SDR white (PQ's top, 10,000 nits, lies past the curve's peak and clips).
+      float previous = -1;
+      for (int step = 0; step < size; ++step) {
+        const auto& grey = points[static_cast<std::size_t>(step) * (1 + size + size * size)];
+        EXPECT_NEAR(grey[0], grey[1], 2e-3) << table << " grey " << step;
+        EXPECT_NEAR(grey[2], grey[1], 2e-3) << table << " grey " << step;
+        EXPECT_GE(grey[1], previous) << table << " grey " << step;
+        previous = grey[1];
+      }
+      EXPECT_NEAR(points[0][1], 0, 1e-3) << table;
+      EXPECT_GT(previous, 0.5) << table;
+      EXPECT_LE(previous, 1.5) << table;
+    }
+
+    // The table does what the filter graph says, read through the escaped name.
+    const std::string graph = "format=gbrp16le,lut3d=file=" + filter_graph_value(hlg.string()) + ",format=yuv420p";
+    EXPECT_TRUE(testing::run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:d=0.1", "-vf", graph, "-f", "null", "-"}));
+  }
+  EXPECT_FALSE(fs::exists(hlg.parent_path()));
+}
+
+TEST(ToneMap, FailedBakesSayWhyAndAreTriedAgain) {
+  TempDir dir;
+  const fs::path tools = dir / "tools";
+  ASSERT_TRUE(fs::create_directory(tools));
+  ToneMapLuts luts;
+  testing::write_script(tools, "ffmpeg", "echo 'No such filter: tonemap' >&2\nexit 1\n");
+  const auto failed = luts.lut(ToolRunner({tools}), "smpte2084", "bt2020");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), (tools / "ffmpeg").string() + " failed: No such filter: tonemap\n");
+  // A run that writes too little is no table either.
+  testing::write_script(tools, "ffmpeg", "printf 'short'\n");
+  const auto short_table = luts.lut(ToolRunner({tools}), "smpte2084", "bt2020");
+  ASSERT_FALSE(short_table.has_value());
+  EXPECT_TRUE(short_table.error().starts_with("ffmpeg wrote 5 bytes of tone mapping, not ")) << short_table.error();
+  const auto baked = luts.lut(testing::real_tools(), "smpte2084", "bt2020");
+  EXPECT_TRUE(baked.has_value()) << baked.error();
+
+  // No temporary folder to bake in.
+  ASSERT_TRUE(testing::write_text(dir / "not-a-folder", "x"));
+  const TemporaryFolderSetting setting(dir / "not-a-folder");
+  ToneMapLuts homeless;
+  const auto nowhere = homeless.lut(testing::real_tools(), "smpte2084", "bt2020");
+  ASSERT_FALSE(nowhere.has_value());
+  EXPECT_EQ(nowhere.error(), "The temporary folder: Not a directory");
+}
+
+}  // namespace
+}  // namespace kadrel
