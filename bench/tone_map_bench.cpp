@@ -2,7 +2,7 @@
 //   tone_map_bench HDR_CLIP SCRATCH_DIR
 // Encodes one 5 s shot of the clip (from 2 s in) exactly as a draft run would, once
 // with the chain its HDR colour gets and once with the plain chain of the same clip
-// read as BT.709, best of three each, on a landscape and a portrait canvas. Prints a
+// read as BT.709, in turns, best of four each, on a landscape and a portrait canvas. Prints a
 // line per canvas with the ratios of wall time and of FFmpeg's CPU time (the steadier
 // figure on a busy machine), after the time baking the clip's table took.
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include "media/render.h"
 #include "media/tone_map.h"
 #include "media/tool_runner.h"
+#include "parallel/processors.h"
 
 namespace {
 
@@ -45,7 +46,9 @@ struct Cost {
   double cpu = 0;
 };
 
-// The best of three encodes of the shot, in wall and in CPU time apart.
+constexpr int RUNS = 4;  // of each chain, per canvas
+
+// One encode of the shot, in wall and in CPU time.
 std::expected<Cost, std::string> shot_cost(const ToolRunner& tools, const MediaInfo& clip, Canvas canvas,
                                            const std::filesystem::path& shot_file,
                                            const std::filesystem::path& tone_map_lut) {
@@ -53,23 +56,18 @@ std::expected<Cost, std::string> shot_cost(const ToolRunner& tools, const MediaI
   const FrameSpan span{0, timeline_frame(5.0)};
   UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   if (!null.valid()) return std::unexpected("cannot open /dev/null");
-  Cost best{1e9, 1e9};
-  for (int run = 0; run < 3; ++run) {
-    std::error_code ignored;
-    std::filesystem::remove(shot_file, ignored);
-    auto command = tools.ffmpeg_command();
-    if (!command) return std::unexpected(command.error());
-    for (std::string& argument : shot_arguments(clip, shot, span, canvas, shot_file, tone_map_lut))
-      command->arguments.push_back(std::move(argument));
-    command->stdout_fd = null.get();
-    const double cpu_before = children_cpu_seconds();
-    const auto start = Clock::now();
-    if (auto ran = run_tool(*command); !ran) return std::unexpected(ran.error());
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    best.wall = std::min(best.wall, wall);
-    best.cpu = std::min(best.cpu, children_cpu_seconds() - cpu_before);
-  }
-  return best;
+  std::error_code ignored;
+  std::filesystem::remove(shot_file, ignored);
+  auto command = tools.ffmpeg_command();
+  if (!command) return std::unexpected(command.error());
+  for (std::string& argument :
+       shot_arguments(clip, shot, span, canvas, shot_file, tone_map_lut, usable_processors()))
+    command->arguments.push_back(std::move(argument));
+  command->stdout_fd = null.get();
+  const double cpu_before = children_cpu_seconds();
+  const auto start = Clock::now();
+  if (auto ran = run_tool(*command); !ran) return std::unexpected(ran.error());
+  return Cost{std::chrono::duration<double>(Clock::now() - start).count(), children_cpu_seconds() - cpu_before};
 }
 
 }  // namespace
@@ -93,13 +91,20 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path shot_file = std::filesystem::path(argv[2]) / "shot.mp4";
   for (const Canvas canvas : {Canvas{1920, 1080}, Canvas{1080, 1920}}) {
-    auto without = shot_cost(tools, plain, canvas, shot_file, {});
-    if (!without) return fail(without.error());
-    auto with = shot_cost(tools, *clip, canvas, shot_file, *lut);
-    if (!with) return fail(with.error());
+    // Taken in turns, so a change in the machine's load falls on both alike; the best of each.
+    Cost without{1e9, 1e9}, with{1e9, 1e9};
+    for (int run = 0; run < RUNS; ++run) {
+      for (const bool mapped : {false, true}) {
+        auto cost = mapped ? shot_cost(tools, *clip, canvas, shot_file, *lut)
+                           : shot_cost(tools, plain, canvas, shot_file, {});
+        if (!cost) return fail(cost.error());
+        Cost& best = mapped ? with : without;
+        best = {std::min(best.wall, cost->wall), std::min(best.cpu, cost->cpu)};
+      }
+    }
     const std::string shape = std::to_string(canvas.width) + "x" + std::to_string(canvas.height);
     std::printf("tone-mapping %-13s%.2f x wall (%.2f s against %.2f s), %.2f x CPU (target at most 1.3 x)\n",
-                shape.c_str(), with->wall / without->wall, with->wall, without->wall, with->cpu / without->cpu);
+                shape.c_str(), with.wall / without.wall, with.wall, without.wall, with.cpu / without.cpu);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "common/number_text.h"
 #include "common/os_error.h"
 #include "media/cut_list.h"
+#include "parallel/processors.h"
 
 namespace kadrel {
 namespace {
@@ -169,11 +171,13 @@ std::string shot_audio_graph(int audio_input, std::int64_t samples) {
 
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
                                         const std::filesystem::path& shot_file,
-                                        const std::filesystem::path& tone_map_lut) {
+                                        const std::filesystem::path& tone_map_lut, std::size_t filter_threads) {
   std::vector<std::string> args;
-  // The tone-mapping's conversions and lookup run on the filter threads, in step with
-  // decoding; twice the encoder's threads keep them from holding the encode up.
-  if (plan_colour(clip.colour).kind == ColourPlan::TONE_MAP) append(args, {"-filter_threads", "8"});
+  // The tone-mapping's conversions and lookup run on the filter threads (by default as
+  // many as the encoder's), in step with decoding and encoding; left to fewer than the
+  // machine has, they hold the whole encode up.
+  if (plan_colour(clip.colour).kind == ColourPlan::TONE_MAP)
+    append(args, {"-filter_threads", std::to_string(std::max<std::size_t>(filter_threads, 1))});
   // Without accurate seeking the frames before the in-point reach the chain with
   // negative times, and fps=30:start_time=0 keeps the one on screen at 0. The read is
   // bounded by the output's -t and the audio's atrim at the rendered length: an input
@@ -184,8 +188,8 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
   append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
   append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf",
-                canvas_filter(canvas.width, canvas.height, clip.colour, tone_map_lut), "-movie_timescale", "48000", "-c:a",
-                "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
+                canvas_filter(canvas.width, canvas.height, clip.colour, tone_map_lut), "-movie_timescale", "48000",
+                "-c:a", "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
                 // x264's threaded lookahead decides frame types by how its threads happen
                 // to run, so a busy machine could code the same shot two ways; without it
                 // the same command always writes the same bytes.
@@ -237,6 +241,7 @@ std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem
   render.spans = timeline_spans(plan);
   render.canvas = Canvas{platform.width, platform.height};
   render.tone_maps = tone_maps ? std::move(tone_maps) : std::make_shared<ToneMapLuts>();
+  render.filter_threads = usable_processors();
   if (auto opened = open_scratch_audio(render); !opened) return std::unexpected(std::move(opened.error()));
   return render;
 }
@@ -253,7 +258,8 @@ std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRende
     tone_map_lut = std::move(*lut);
   }
   std::vector<std::string> args = shot_arguments(clip, shot, render.spans[index], render.canvas,
-                                                 render.folder / shot_file_name(index), tone_map_lut);
+                                                 render.folder / shot_file_name(index), tone_map_lut,
+                                                 render.filter_threads);
   command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
                             std::make_move_iterator(args.end()));
   command->stdout_fd = render.shot_audio[index].get();

@@ -71,11 +71,13 @@ struct Canvas {
 /// Everything a shot's ffmpeg run takes after ffmpeg_command's own arguments: the
 /// clip read from the keyframe before the shot's in-point (so the frame on screen at
 /// the in-point is there however long it is held) up to the shot's rendered length,
-/// the audio graph, the canvas chain (an HDR clip's through `tone_map_lut`), the shot
-/// file `shot_file` and the raw PCM on standard output. Pure.
+/// the audio graph, the canvas chain (an HDR clip's through `tone_map_lut`, on
+/// `filter_threads` threads), the shot file `shot_file` and the raw PCM on standard
+/// output. Pure.
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
                                         const std::filesystem::path& shot_file,
-                                        const std::filesystem::path& tone_map_lut = {});
+                                        const std::filesystem::path& tone_map_lut = {},
+                                        std::size_t filter_threads = 1);
 
 /// True when the concat reader finds a bare shot name listed in `folder`'s concat list:
 /// it reads the list's path as a URL, so a '#' or '?' in it (or a colon in a relative
@@ -107,6 +109,7 @@ struct DraftRender {
   UniqueFd scratch;                  ///< handed to the join, rewound
   std::vector<UniqueFd> shot_audio;  ///< one per shot; closed once its shot is encoded
   std::shared_ptr<ToneMapLuts> tone_maps;  ///< shared with the run's other renders
+  std::size_t filter_threads = 1;          ///< an HDR shot's: the processors this process may use
 };
 
 /// Creates `<folder>/.audio.f32` as a new file, opens one positioned descriptor per

@@ -138,9 +138,9 @@ TEST(RenderTest, ShotArgumentsReadFromTheKeyframeAndWidenFilterThreadsForHdr) {
   const Shot shot{0, 1.25, 1.02};
   const FrameSpan span{30, 61};
   const std::vector<std::string> hdr_args =
-      shot_arguments(hlg, shot, span, {1080, 1920}, "/out/shot-01.mp4", "/tmp/hlg.cube");
+      shot_arguments(hlg, shot, span, {1080, 1920}, "/out/shot-01.mp4", "/tmp/hlg.cube", 12);
   const std::vector<std::string> sdr_args = shot_arguments(sdr, shot, span, {1080, 1920}, "/out/shot-01.mp4");
-  const std::vector<std::string> hdr_head = {"-filter_threads", "8", "-noaccurate_seek", "-ss", "1.25", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
+  const std::vector<std::string> hdr_head = {"-filter_threads", "12", "-noaccurate_seek", "-ss", "1.25", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i",
                                              "/footage/hlg.mov", "-filter_complex"};
   const std::vector<std::string> sdr_head = {"-noaccurate_seek", "-ss", "1.25", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/sdr.mov",
                                              "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"};
