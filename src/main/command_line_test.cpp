@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -317,6 +318,60 @@ TEST(CommandLine, AStopSignalMidRenderEndsEveryChildAndLeavesNoReadyMarker) {
     EXPECT_TRUE(std::filesystem::exists(folder / "Project.md")) << row.name;
     EXPECT_EQ(std::filesystem::exists(folder / "Ready.txt"), !row.stops) << row.name;
   }
+}
+
+// The kadrel-tone-maps-* folders in `folder`.
+std::vector<std::filesystem::path> tone_map_folders(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+    if (entry.path().filename().string().starts_with("kadrel-tone-maps-")) found.push_back(entry.path());
+  return found;
+}
+
+TEST(CommandLine, AStopSignalRemovesTheRunsToneMappingTables) {
+  testing::TempDir media, made_output, made_temporary;
+  testing::make_video(media / "reference.mp4", {"red", "blue"}, 1.0, 160, 90, false);
+  // Tagged as a phone's HLG clip, so its shots are tone-mapped through a table.
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=3,format=yuv420p10le", "-c:v", "libx265",
+                            "-preset", "ultrafast", "-x265-params", "log-level=error", "-color_primaries", "bt2020",
+                            "-color_trc", "arib-std-b67", "-colorspace", "bt2020nc", (media / "hlg.mp4").string()});
+  const std::filesystem::path output = *canonical_path(made_output.path());
+  const std::filesystem::path temporary = *canonical_path(made_temporary.path());
+  DefaultStopSignals foreground;
+  const char* old_temporary = ::getenv("TMPDIR");
+  const std::string kept = old_temporary != nullptr ? old_temporary : "";
+  ::setenv("TMPDIR", temporary.c_str(), 1);  // the program's, inherited
+  ToolCommand command{KADREL_BINARY, {"--preview", "Morning coffee", output.string(),
+                                      (media / "reference.mp4").string(), (media / "hlg.mp4").string()}};
+  command.output = ChildStream::null();
+  command.error = ChildStream::null();
+  std::expected<ToolExit, std::string> ended;
+  std::thread runner([&] { ended = start_and_wait(command); });
+
+  // A shot is being tone-mapped: its table is there.
+  pid_t program = 0;
+  for (int i = 0; i < 12000 && program == 0; ++i) {
+    if (!tone_map_folders(temporary).empty())
+      for (const auto& [parent, command_line] : processes_mentioning(output.string()))
+        if (command_line.find("/shot-") != std::string::npos) program = parent;
+    if (program == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_NE(program, 0) << "no shot was seen tone-mapping";
+  if (program != 0) {
+    EXPECT_EQ(::kill(program, SIGTERM), 0);
+  }
+  runner.join();
+  if (old_temporary != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+
+  ASSERT_TRUE(ended) << ended.error();
+  EXPECT_TRUE(ended->exited_normally && ended->status == 128 + SIGTERM) << ended->status;
+  const auto left = tone_map_folders(temporary);
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ void watch(int read_end) {
   int none = 0;
   arrived_signal.compare_exchange_strong(none, number);
   live_children().stop_all(GRACE, PATIENCE);
+  live_children().remove_scratch();
   ::_exit(128 + number);
 }
 

@@ -54,6 +54,25 @@ void ChildRegistry::stop_all(std::chrono::milliseconds grace, std::chrono::milli
   ended_.wait_for(guard, patience, [&] { return live_.empty(); });
 }
 
+void ChildRegistry::keep_scratch(const std::filesystem::path& folder) {
+  const std::lock_guard guard(lock_);
+  scratch_.insert(folder);
+}
+
+void ChildRegistry::forget_scratch(const std::filesystem::path& folder) {
+  const std::lock_guard guard(lock_);
+  scratch_.erase(folder);
+}
+
+void ChildRegistry::remove_scratch() {
+  const std::lock_guard guard(lock_);
+  for (const std::filesystem::path& folder : scratch_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  scratch_.clear();
+}
+
 ChildRegistry& live_children() {
   static ChildRegistry registry;
   return registry;

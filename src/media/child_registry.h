@@ -1,7 +1,8 @@
 #pragma once
 // The children this process has running, so that a stop request can end them
 // all: every child the tool runner starts is recorded here from the moment it
-// starts until it has been waited for.
+// starts until it has been waited for. Scratch folders the children read are
+// recorded too, for a stop (which leaves no owner to tidy up) to remove.
 #include <sys/types.h>
 
 #include <chrono>
@@ -45,10 +46,18 @@ class ChildRegistry {
   /// How many owned children are running now.
   std::size_t live() const;
 
+  /// Records a scratch folder for remove_scratch; its owner forgets it on removing it.
+  void keep_scratch(const std::filesystem::path& folder);
+  void forget_scratch(const std::filesystem::path& folder);
+
+  /// Once stop_all has returned: removes every recorded scratch folder with what it holds.
+  void remove_scratch();
+
  private:
   mutable std::mutex lock_;
   std::condition_variable ended_;
   std::set<pid_t> live_;
+  std::set<std::filesystem::path> scratch_;
   bool stopping_ = false;
 };
 

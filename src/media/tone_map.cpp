@@ -10,6 +10,7 @@
 
 #include "common/files.h"
 #include "common/os_error.h"
+#include "media/child_registry.h"
 
 namespace kadrel {
 namespace {
@@ -88,6 +89,7 @@ ToneMapLuts::~ToneMapLuts() {
   if (folder_.empty()) return;
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
+  live_children().forget_scratch(folder_);
 }
 
 std::expected<void, std::string> ToneMapLuts::make_folder() {
@@ -98,6 +100,8 @@ std::expected<void, std::string> ToneMapLuts::make_folder() {
   std::string pattern = (base / "kadrel-tone-maps-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(display_path(base) + ": " + last_os_error());
   folder_ = pattern;
+  // A stop signal ends the process without running this object's destructor.
+  live_children().keep_scratch(folder_);
   return {};
 }
 

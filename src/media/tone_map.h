@@ -46,7 +46,8 @@ std::expected<std::string, std::string> cube_text(std::string_view mapped, int s
 std::string filter_graph_value(std::string_view value);
 
 /// The tone-mapping tables of one or more runs, baked on first use into a private
-/// folder under the system's temporary folder, which goes with the object.
+/// folder under the system's temporary folder, which goes with the object (or, when
+/// a stop signal ends the process, with the stop: ChildRegistry::remove_scratch).
 /// Thread-safe: callers asking at once for the same signal wait for one bake.
 class ToneMapLuts {
  public:
