@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -245,6 +246,19 @@ std::vector<std::pair<pid_t, std::string>> processes_mentioning(std::string_view
   return found;
 }
 
+// The program, once an ffmpeg it started is writing a shot into `output` while `also`
+// holds; 0 when none is seen within a minute.
+pid_t program_rendering_into(const std::filesystem::path& output,
+                             const std::function<bool()>& also = [] { return true; }) {
+  for (int i = 0; i < 12000; ++i) {
+    if (also())
+      for (const auto& [parent, command_line] : processes_mentioning(output.string()))
+        if (command_line.find("/shot-") != std::string::npos) return parent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return 0;
+}
+
 // The signals at their default action in this process, and so in the program it
 // starts, as for a job in the foreground of a terminal. (A shell starts background
 // jobs with SIGINT ignored, and the program keeps a signal ignored from its start.)
@@ -296,12 +310,7 @@ TEST(CommandLine, AStopSignalMidRenderEndsEveryChildAndLeavesNoReadyMarker) {
     std::thread runner([&] { ended = start_and_wait(command); });
 
     // Mid-render: an ffmpeg is writing a shot into the run folder; its parent is the program.
-    pid_t program = 0;
-    for (int i = 0; i < 12000 && program == 0; ++i) {
-      for (const auto& [parent, command_line] : processes_mentioning(output.string()))
-        if (command_line.find("/shot-") != std::string::npos) program = parent;
-      if (program == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const pid_t program = program_rendering_into(output);
     EXPECT_NE(program, 0) << row.name << ": no shot was seen rendering";
     if (program != 0) {
       EXPECT_EQ(::kill(row.to_the_group ? -program : program, row.signal_number), 0) << row.name;
@@ -350,13 +359,7 @@ TEST(CommandLine, AStopSignalRemovesTheRunsToneMappingTables) {
   std::thread runner([&] { ended = start_and_wait(command); });
 
   // A shot is being tone-mapped: its table is there.
-  pid_t program = 0;
-  for (int i = 0; i < 12000 && program == 0; ++i) {
-    if (!tone_map_folders(temporary).empty())
-      for (const auto& [parent, command_line] : processes_mentioning(output.string()))
-        if (command_line.find("/shot-") != std::string::npos) program = parent;
-    if (program == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const pid_t program = program_rendering_into(output, [&] { return !tone_map_folders(temporary).empty(); });
   EXPECT_NE(program, 0) << "no shot was seen tone-mapping";
   if (program != 0) {
     EXPECT_EQ(::kill(program, SIGTERM), 0);
