@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -348,9 +347,7 @@ TEST(CommandLine, AStopSignalRemovesTheRunsToneMappingTables) {
   const std::filesystem::path output = *canonical_path(made_output.path());
   const std::filesystem::path temporary = *canonical_path(made_temporary.path());
   DefaultStopSignals foreground;
-  const char* old_temporary = ::getenv("TMPDIR");
-  const std::string kept = old_temporary != nullptr ? old_temporary : "";
-  ::setenv("TMPDIR", temporary.c_str(), 1);  // the program's, inherited
+  const testing::TemporaryFolderSetting setting(temporary);  // the program's, inherited
   ToolCommand command{KADREL_BINARY, {"--preview", "Morning coffee", output.string(),
                                       (media / "reference.mp4").string(), (media / "hlg.mp4").string()}};
   command.output = ChildStream::null();
@@ -365,11 +362,6 @@ TEST(CommandLine, AStopSignalRemovesTheRunsToneMappingTables) {
     EXPECT_EQ(::kill(program, SIGTERM), 0);
   }
   runner.join();
-  if (old_temporary != nullptr) {
-    ::setenv("TMPDIR", kept.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
 
   ASSERT_TRUE(ended) << ended.error();
   EXPECT_TRUE(ended->exited_normally && ended->status == 128 + SIGTERM) << ended->status;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -177,7 +176,7 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   // many as the encoder's), in step with decoding and encoding; left to fewer than the
   // machine has, they hold the whole encode up.
   if (plan_colour(clip.colour).kind == ColourPlan::TONE_MAP)
-    append(args, {"-filter_threads", std::to_string(std::max<std::size_t>(filter_threads, 1))});
+    append(args, {"-filter_threads", std::to_string(filter_threads)});
   // Without accurate seeking the frames before the in-point reach the chain with
   // negative times, and fps=30:start_time=0 keeps the one on screen at 0. The read is
   // bounded by the output's -t and the audio's atrim at the rendered length: an input

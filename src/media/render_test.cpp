@@ -98,6 +98,7 @@ TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
   const std::string tone_map_tail =
       ":m=gbr:r=full,format=gbrpf32le,lut3d=file=/tmp/tone maps\\, \\\\\\'a\\\\:b\\\\\\'/hlg.cube,"
       "zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=tv,format=yuv420p";
+  const std::string tone_mapped = head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt2020nc" + tone_map_tail + tail;
   const std::string to_709 = ":t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
   struct Row {
     const char* name;
@@ -120,12 +121,8 @@ TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
        head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt470bg:pin=bt709:tin=bt709" + to_709 + tail},
       {"sRGB curve", {"", "", "iec61966-2-1", ""},
        head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt709:pin=bt709:tin=iec61966-2-1" + to_709 + tail},
-      {"HLG phone clip",
-       {"tv", "bt2020nc", "arib-std-b67", "bt2020"},
-       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt2020nc" + tone_map_tail + tail},
-      {"PQ without matrix or primaries is BT.2020",
-       {"", "", "smpte2084", ""},
-       head + "zscale=" + fit + ":f=bicubic:rin=limited:min=bt2020nc" + tone_map_tail + tail},
+      {"HLG phone clip", {"tv", "bt2020nc", "arib-std-b67", "bt2020"}, tone_mapped},
+      {"PQ without matrix or primaries is BT.2020", {"", "", "smpte2084", ""}, tone_mapped},
       // Names outside the tables never reach the filter text.
       {"unlisted names count as unsaid", {"tv", "bt709,drawtext=text=x", "smpte240m", "bt709:x=1"}, tag_only},
   };

@@ -15,6 +15,8 @@
 namespace kadrel {
 namespace {
 
+constexpr const char* LATTICE_FILE = "lattice.f32";
+
 std::string escaped(std::string_view value, std::string_view special) {
   std::string out;
   out.reserve(value.size());
@@ -99,7 +101,14 @@ std::expected<void, std::string> ToneMapLuts::make_folder() {
   if (error) return std::unexpected("The temporary folder: " + error.message());
   std::string pattern = (base / "kadrel-tone-maps-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(display_path(base) + ": " + last_os_error());
-  folder_ = pattern;
+  // The lattice is the same for every signal: written once, with the folder.
+  const std::filesystem::path folder = pattern;
+  if (auto written = write_file(folder / LATTICE_FILE, tone_map_lattice(TONE_MAP_LATTICE)); !written) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return std::unexpected(std::move(written.error()));
+  }
+  folder_ = folder;
   // A stop signal ends the process without running this object's destructor.
   live_children().keep_scratch(folder_);
   return {};
@@ -114,9 +123,7 @@ std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRun
   if (folder_.empty())
     if (auto made = make_folder(); !made) return std::unexpected(std::move(made.error()));
 
-  const std::filesystem::path lattice = folder_ / "lattice.f32";
-  if (auto written = write_file(lattice, tone_map_lattice(TONE_MAP_LATTICE)); !written)
-    return std::unexpected(std::move(written.error()));
+  const std::filesystem::path lattice = folder_ / LATTICE_FILE;
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(std::move(command.error()));
   const std::string size = std::to_string(TONE_MAP_LATTICE * TONE_MAP_LATTICE) + "x" + std::to_string(TONE_MAP_LATTICE);

@@ -65,7 +65,7 @@ class ToneMapLuts {
   std::expected<void, std::string> make_folder();
 
   std::mutex mutex_;
-  std::filesystem::path folder_;  ///< empty until the first bake
+  std::filesystem::path folder_;  ///< empty until the first bake; holds the lattice and the tables
   std::map<std::string, std::filesystem::path> baked_;
 };
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -32,25 +30,6 @@ std::vector<std::array<float, 3>> cube_points(const std::string& text, int& size
   return points;
 }
 
-// Points the system's temporary folder somewhere else for one test.
-class TemporaryFolderSetting {
- public:
-  explicit TemporaryFolderSetting(const fs::path& folder) {
-    if (const char* old = ::getenv("TMPDIR")) old_ = old;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TemporaryFolderSetting() {
-    if (old_.empty()) {
-      ::unsetenv("TMPDIR");
-    } else {
-      ::setenv("TMPDIR", old_.c_str(), 1);
-    }
-  }
-
- private:
-  std::string old_;
-};
-
 TEST(ToneMap, LatticeReadsBackAsTheIdentityInCubeOrder) {
   // Unmapped, the lattice must come out of the .cube writer as the identity table,
   // red varying fastest: that pins down the plane order FFmpeg uses for gbrp.
@@ -75,7 +54,7 @@ TEST(ToneMap, BakedTablesAreSharedKeptApartAndRemoved) {
   // Characters a filter graph or its options would otherwise read as syntax.
   const fs::path odd = temporary / "tone ,;[x]'\\:= maps";
   ASSERT_TRUE(fs::create_directory(odd));
-  const TemporaryFolderSetting setting(odd);
+  const testing::TemporaryFolderSetting setting(odd);
   fs::path hlg;
   {
     ToneMapLuts luts;
@@ -138,7 +117,7 @@ TEST(ToneMap, FailedBakesSayWhyAndAreTriedAgain) {
 
   // No temporary folder to bake in.
   ASSERT_TRUE(testing::write_text(dir / "not-a-folder", "x"));
-  const TemporaryFolderSetting setting(dir / "not-a-folder");
+  const testing::TemporaryFolderSetting setting(dir / "not-a-folder");
   ToneMapLuts homeless;
   const auto nowhere = homeless.lut(testing::real_tools(), "smpte2084", "bt2020");
   ASSERT_FALSE(nowhere.has_value());

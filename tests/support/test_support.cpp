@@ -33,6 +33,22 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+TemporaryFolderSetting::TemporaryFolderSetting(const std::filesystem::path& folder) {
+  if (const char* old = ::getenv("TMPDIR")) {
+    was_set_ = true;
+    old_ = old;
+  }
+  ::setenv("TMPDIR", folder.c_str(), 1);
+}
+
+TemporaryFolderSetting::~TemporaryFolderSetting() {
+  if (was_set_) {
+    ::setenv("TMPDIR", old_.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
 int run_program(const std::vector<std::string>& argv) {
   if (argv.empty()) return -1;
   ToolCommand command{argv[0], std::vector<std::string>(argv.begin() + 1, argv.end())};

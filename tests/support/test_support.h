@@ -21,6 +21,20 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+/// The system's temporary folder (TMPDIR) pointed at `folder` for this process and
+/// the programs it starts, until the object goes.
+class TemporaryFolderSetting {
+ public:
+  explicit TemporaryFolderSetting(const std::filesystem::path& folder);
+  ~TemporaryFolderSetting();
+  TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
+  TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+
+ private:
+  bool was_set_ = false;
+  std::string old_;
+};
+
 /// Runs a program (no shell) and returns its exit status; output goes to the test log.
 int run_program(const std::vector<std::string>& argv);
 
