@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "brain/platforms.h"
-#include "common/files.h"
+#include "copy/platforms.h"
+#include "system/files.h"
 #include "media/mlt_project.h"
 
 int main(int argc, char** argv) {

@@ -21,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=${KADREL_BENCH:-build/bench/kadrel_bench}
-kadrel=${KADREL:-build/src/main/kadrel}
+kadrel=${KADREL:-build/src/cli/kadrel}
 mlt_bench=${KADREL_MLT_BENCH:-build/bench/mlt_project_bench}
 tone_map_bench=${KADREL_TONE_MAP_BENCH:-build/bench/tone_map_bench}
 new_schedule=${1:-machine}

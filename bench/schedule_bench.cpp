@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/files.h"
-#include "main/draft_run.h"
-#include "main/progress_sinks.h"
+#include "system/files.h"
+#include "run/draft_run.h"
+#include "run/progress_sinks.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <memory>
 #include <string>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "media/probe.h"
 #include "media/render.h"
 #include "media/tone_map.h"
 #include "media/tool_runner.h"
-#include "parallel/processors.h"
+#include "system/processors.h"
 
 namespace {
 

@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh >&2
 bash scripts/make_sample.sh sample >&2
 mkdir -p out
-exec build/src/main/kadrel --preview \
+exec build/src/cli/kadrel --preview \
   "Morning coffee routine for busy people. Add captions and trim the intro." \
   out sample/reference.mp4 sample/footage-1.mp4 sample/footage-2.mp4 sample/footage-3.mp4

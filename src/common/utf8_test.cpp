@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/os_error.h"
+#include "system/os_error.h"
 
 namespace kadrel {
 namespace {

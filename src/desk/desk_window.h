@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desk/platform_texts.h"
+#include "desk/system_texts.h"
 #include "desk/toolkit.h"
 
 namespace kadrel::desk {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/main_thread.h"
+#include "system/main_thread.h"
 
 namespace kadrel::desk {
 

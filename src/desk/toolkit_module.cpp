@@ -1,7 +1,7 @@
 #include "desk/toolkit_module.h"
 
-#include "common/executable_path.h"
-#include "common/shared_module.h"
+#include "system/executable_path.h"
+#include "system/shared_module.h"
 
 namespace kadrel::desk {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "test_support.h"
 
 namespace kadrel::desk {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "common/number_text.h"
 #include "common/parse_number.h"
 #include "common/utf8.h"

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "common/files.h"
-#include "common/os_error.h"
+#include "system/files.h"
+#include "system/os_error.h"
 #include "common/parse_number.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "common/utf8.h"
 #include "media/render.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "brain/platforms.h"
+#include "copy/platforms.h"
 #include "media/media_info.h"
 
 namespace kadrel {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "brain/platforms.h"
-#include "common/files.h"
+#include "copy/platforms.h"
+#include "system/files.h"
 #include "media/cut_list.h"
 #include "media/mlt_project.h"
 #include "media/tool_runner.h"

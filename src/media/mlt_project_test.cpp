@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "common/files.h"
-#include "common/os_error.h"
+#include "system/files.h"
+#include "system/os_error.h"
 #include "media/render.h"
 #include "test_support.h"
 

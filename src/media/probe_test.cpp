@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "common/json_text.h"
 #include "common/parse_number.h"
 #include "media_support.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "common/number_text.h"
-#include "common/os_error.h"
+#include "system/os_error.h"
 #include "media/cut_list.h"
-#include "parallel/processors.h"
+#include "system/processors.h"
 
 namespace kadrel {
 namespace {

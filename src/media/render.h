@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "brain/platforms.h"
-#include "common/files.h"
+#include "copy/platforms.h"
+#include "system/files.h"
 #include "media/media_info.h"
 #include "media/tone_map.h"
 #include "media/tool_runner.h"

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "brain/platforms.h"
-#include "common/files.h"
+#include "copy/platforms.h"
+#include "system/files.h"
 #include "media/probe.h"
 #include "media/render.h"
 #include "media/verify.h"

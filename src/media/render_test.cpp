@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "common/number_text.h"
-#include "common/os_error.h"
+#include "system/os_error.h"
 #include "media/cut_list.h"
 #include "media_support.h"
 #include "test_support.h"

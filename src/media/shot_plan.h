@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "brain/platforms.h"
+#include "copy/platforms.h"
 #include "media/media_info.h"
 
 namespace kadrel {

@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "common/files.h"
-#include "common/os_error.h"
-#include "media/child_registry.h"
+#include "system/files.h"
+#include "system/os_error.h"
+#include "system/child_registry.h"
 
 namespace kadrel {
 namespace {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "common/files.h"
-#include "media/child_registry.h"
+#include "system/files.h"
+#include "system/child_registry.h"
 #include "test_support.h"
 
 namespace kadrel {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "common/json_text.h"
 #include "common/number_text.h"
 #include "common/parse_number.h"

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "brain/platforms.h"
+#include "copy/platforms.h"
 #include "common/embedded.h"
-#include "common/files.h"
+#include "system/files.h"
 #include "common/json_text.h"
 #include "common/replace_all.h"
 #include "common/utf8.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "common/json_text.h"
 #include "test_support.h"
 #include "media_support.h"

@@ -8,10 +8,10 @@
 #include <system_error>
 #include <thread>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "common/utf8.h"
 #include "desk/desk_window.h"
-#include "main/progress_sinks.h"
+#include "run/progress_sinks.h"
 #include "ui/alerts.h"
 #include "ui/pickers.h"
 #include "viewer/review_viewer.h"

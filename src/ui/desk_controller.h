@@ -8,9 +8,9 @@
 #include <string>
 
 #include "desk/toolkit.h"
-#include "main/desktop_entry.h"  // runDesktop, defined in run_desktop.cpp
-#include "main/run_types.h"
-#include "ui/capcut_dialog.h"
+#include "ui/run_desktop.h"  // runDesktop, defined in run_desktop.cpp
+#include "run/run_types.h"
+#include "ui/send_dialog.h"
 
 namespace kadrel::ui {
 

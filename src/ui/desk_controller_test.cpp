@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "desk/desk_window.h"
 #include "desk/toolkit_scripted.h"
 #include "test_support.h"

@@ -1,9 +1,11 @@
+#include "ui/run_desktop.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "desk/toolkit_module.h"
-#include "main/draft_run.h"
-#include "ui/capcut_handoff.h"
+#include "run/draft_run.h"
+#include "ui/editor_handoff.h"
 #include "ui/desk_controller.h"
 
 void runDesktop() {

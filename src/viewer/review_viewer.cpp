@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/files.h"
-#include "common/captured_file.h"
+#include "system/files.h"
+#include "system/captured_file.h"
 #include "viewer/file_url.h"
 
 namespace kadrel::viewer {

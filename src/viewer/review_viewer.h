@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "desk/desk_window.h"
-#include "desk/platform_texts.h"
+#include "desk/system_texts.h"
 #include "desk/toolkit.h"
 
 namespace kadrel::viewer {

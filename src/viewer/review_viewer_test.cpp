@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "desk/toolkit_scripted.h"
 #include "test_support.h"
 #include "viewer/file_url.h"

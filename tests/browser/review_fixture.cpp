@@ -16,13 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "brain/draft_copy.h"
-#include "brain/platforms.h"
-#include "common/files.h"
+#include "copy/draft_copy.h"
+#include "copy/platforms.h"
+#include "system/files.h"
 #include "common/number_text.h"
 #include "media/cut_list.h"
-#include "rank/guide_media.h"
-#include "rank/guide_ranking.h"
+#include "guide/guide_media.h"
+#include "guide/guide_ranking.h"
 #include "review/review_data.h"
 #include "media_support.h"
 #include "test_support.h"

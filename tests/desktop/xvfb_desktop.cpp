@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "desk/toolkit.h"
-#include "main/draft_run.h"
+#include "run/draft_run.h"
 #include "test_support.h"
-#include "ui/capcut_handoff.h"
+#include "ui/editor_handoff.h"
 #include "ui/desk_controller.h"
 #include "viewer/file_url.h"
 

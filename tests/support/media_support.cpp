@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "common/files.h"
+#include "system/files.h"
 #include "test_support.h"
 
 namespace kadrel::testing {

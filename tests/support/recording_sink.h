@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/run_types.h"
+#include "run/run_types.h"
 
 namespace kadrel::testing {
 

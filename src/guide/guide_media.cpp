@@ -1,0 +1,113 @@
+#include "guide/guide_media.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/embedded.h"
+#include "system/files.h"
+
+// assets/guide/lessons.tsv and the lesson files it names, built in by kadrel_embed.
+KADREL_EMBEDDED(kadrel_lesson_table);
+#define KADREL_LESSON(id) KADREL_EMBEDDED(kadrel_lesson_##id);
+#include "lesson_symbols.inc"
+#undef KADREL_LESSON
+
+namespace kadrel {
+namespace {
+
+// A picture is one diagram; a clip shows its three caption lines for 1.5 s each,
+// labelled by the middle of each third.
+constexpr std::array<std::string_view, 1> PICTURE_EVIDENCE{"diagram"};
+constexpr std::array<std::string_view, 3> VIDEO_EVIDENCE{"0.75s", "2.25s", "3.75s"};
+
+// Table fields before the caption lines: id, file, kind, the slide's title.
+constexpr std::size_t CAPTION_FIELD = 4;
+
+struct BuiltInFile {
+  std::string_view id;
+  const unsigned char* bytes;
+  const std::size_t* size;
+};
+
+constexpr BuiltInFile BUILT_IN_FILES[] = {
+#define KADREL_LESSON(id) {#id, kadrel_lesson_##id, &kadrel_lesson_##id##_size},
+#include "lesson_symbols.inc"
+#undef KADREL_LESSON
+};
+
+std::string_view built_in_bytes(std::string_view id) {
+  for (const BuiltInFile& file : BUILT_IN_FILES)
+    if (file.id == id) return embedded_bytes(file.bytes, *file.size);
+  return {};
+}
+
+struct Lesson {
+  std::string_view id;
+  std::string caption;
+  LessonMedia media;
+};
+
+std::vector<std::string_view> split_tabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t tab; (tab = line.find('\t')) != std::string_view::npos; line.remove_prefix(tab + 1))
+    fields.push_back(line.substr(0, tab));
+  fields.push_back(line);
+  return fields;
+}
+
+// Read from the built-in table on first use; the captions live as long as the program.
+const std::vector<Lesson>& lessons() {
+  static const std::vector<Lesson> table = [] {
+    std::vector<Lesson> rows;
+    std::string_view rest = embedded_bytes(kadrel_lesson_table, kadrel_lesson_table_size);
+    while (!rest.empty()) {
+      const std::size_t feed = rest.find('\n');
+      const std::string_view line = rest.substr(0, feed);
+      rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+      if (line.empty() || line.starts_with('#')) continue;
+      const std::vector<std::string_view> fields = split_tabs(line);
+      if (fields.size() <= CAPTION_FIELD) continue;
+      Lesson row{fields[0], {}, {}};
+      for (std::size_t field = CAPTION_FIELD; field < fields.size(); ++field)
+        row.caption.append(fields[field]).push_back('\n');
+      const std::span<const std::string_view> evidence =
+          fields[2] == "video" ? std::span<const std::string_view>(VIDEO_EVIDENCE) : PICTURE_EVIDENCE;
+      row.media = {{}, fields[1], built_in_bytes(row.id), evidence};
+      rows.push_back(std::move(row));
+    }
+    // Only now that the rows stay where they are can the captions be viewed.
+    for (Lesson& row : rows) row.media.caption = row.caption;
+    return rows;
+  }();
+  return table;
+}
+
+}  // namespace
+
+const LessonMedia* lesson_for(std::string_view id) {
+  for (const Lesson& lesson : lessons())
+    if (lesson.id == id) return &lesson.media;
+  return nullptr;
+}
+
+std::expected<void, std::string> write_guide_media(const std::filesystem::path& run_folder,
+                                                   const nlohmann::json& steps) {
+  const std::filesystem::path folder = run_folder / GUIDE_FOLDER;
+  if (auto created = create_folder(folder); !created) return created;
+  if (!steps.is_array()) return {};
+  for (const nlohmann::json& step : steps) {
+    std::string_view id;
+    if (step.is_object()) {
+      const auto found = step.find("id");
+      if (found != step.end() && found->is_string()) id = found->get_ref<const std::string&>();
+    }
+    const LessonMedia* lesson = lesson_for(id);
+    if (lesson == nullptr) continue;
+    if (auto written = write_file(folder / lesson->file_name, lesson->bytes); !written) return written;
+  }
+  return {};
+}
+
+}  // namespace kadrel

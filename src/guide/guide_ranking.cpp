@@ -1,0 +1,140 @@
+#include "guide/guide_ranking.h"
+
+#include <algorithm>
+#include <set>
+
+#include "copy/brief_reading.h"
+#include "common/utf8.h"
+#include "guide/guide_media.h"
+
+namespace kadrel {
+namespace {
+
+constexpr std::string_view CAPCUT_EDITOR = "capcut";
+constexpr std::string_view PREMIERE_EDITOR = "premiere";
+constexpr std::string_view IMPORT_STEP = "import";
+constexpr std::string_view NO_NEXT_STEP = "-";
+// Someone who brings a subtitle file gets automatic captions only when the brief
+// asks for transcription.
+constexpr std::string_view SUBTITLE_FILE_STEP = "srt";
+constexpr std::string_view AUTO_CAPTION_STEP = "caption";
+constexpr std::string_view TRANSCRIPTION_WORD = "transcri";
+constexpr std::string_view THAI_TRANSCRIPTION_WORD = "ถอดเสียง";
+constexpr std::string_view ILLUSTRATED_STEP_LINK = "  [Illustrated step](";
+
+bool has(const std::vector<std::string>& ids, std::string_view id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+/// The pieces of a `next` field, without the "-" that marks no next step.
+std::vector<std::string_view> next_ids(std::string_view next) {
+  std::vector<std::string_view> ids;
+  while (true) {
+    const std::size_t comma = next.find(',');
+    const std::string_view piece = next.substr(0, comma);
+    if (piece != NO_NEXT_STEP) ids.push_back(piece);
+    if (comma == std::string_view::npos) return ids;
+    next.remove_prefix(comma + 1);
+  }
+}
+
+/// "- instruction [id](source)" and a line feed.
+std::string step_line(const GuideStep& row) {
+  std::string line = "- ";
+  line.append(row.instruction).append(" [").append(row.id).append("](").append(row.source).append(")\n");
+  return line;
+}
+
+std::string media_path(const LessonMedia& lesson) {
+  std::string path{GUIDE_FOLDER};
+  path.append("/").append(lesson.file_name);
+  return path;
+}
+
+nlohmann::json step_object(const GuideStep& row, const LessonMedia* lesson, bool within_budget) {
+  nlohmann::json related = nlohmann::json::array();
+  for (std::string_view id : next_ids(row.next)) related.push_back(std::string(id));
+  nlohmann::json evidence = nlohmann::json::array();
+  if (lesson != nullptr && within_budget)
+    for (std::string_view label : lesson->evidence) evidence.push_back(std::string(label));
+  return {
+      {"id", std::string(row.id)},
+      {"instruction", std::string(row.instruction)},
+      {"source", std::string(row.source)},
+      {"media", lesson != nullptr ? media_path(*lesson) : std::string()},
+      {"tip", lesson != nullptr ? std::string(trim_unicode(lesson->caption)) : std::string()},
+      {"evidence", std::move(evidence)},
+      {"related", std::move(related)},
+  };
+}
+
+/// The steps whose evidence fits the budget, spent in chosen order; a step that
+/// does not fit leaves the rest for later, cheaper steps.
+std::set<std::string, std::less<>> steps_within_budget(const std::vector<std::string>& chosen) {
+  std::set<std::string, std::less<>> within;
+  std::size_t remaining = MEDIA_BUDGET;
+  for (const std::string& id : chosen) {
+    const LessonMedia* lesson = lesson_for(id);
+    if (lesson == nullptr || lesson->evidence.size() > remaining) continue;
+    remaining -= lesson->evidence.size();
+    within.insert(id);
+  }
+  return within;
+}
+
+}  // namespace
+
+std::vector<StepKeywords> step_keywords(std::span<const GuideStep> rows) {
+  std::vector<StepKeywords> keywords;
+  keywords.reserve(rows.size());
+  for (const GuideStep& row : rows) keywords.push_back({row.id, row.keywords});
+  return keywords;
+}
+
+void follow_next(std::span<const GuideStep> rows, std::vector<std::string>& chosen) {
+  for (std::size_t position = 0; position < chosen.size(); ++position) {
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const GuideStep& step) { return step.id == chosen[position]; });
+    if (row == rows.end()) continue;
+    for (std::string_view id : next_ids(row->next))
+      if (!has(chosen, id)) chosen.emplace_back(id);
+  }
+}
+
+RankedGuide rank_capcut_guide(std::string_view brief) {
+  const std::vector<GuideStep> rows = load_guide_steps(CAPCUT_EDITOR);
+  std::vector<std::string> chosen = read_brief(step_keywords(rows), brief).wanted;
+  if (has(chosen, SUBTITLE_FILE_STEP) && !lowercase_full(brief).contains(TRANSCRIPTION_WORD) &&
+      !brief.contains(THAI_TRANSCRIPTION_WORD))
+    std::erase(chosen, AUTO_CAPTION_STEP);
+  follow_next(rows, chosen);
+  // The import chain is part of every guide.
+  if (!has(chosen, IMPORT_STEP)) {
+    chosen.emplace_back(IMPORT_STEP);
+    follow_next(rows, chosen);
+  }
+  const auto within_budget = steps_within_budget(chosen);
+
+  RankedGuide guide{std::string(), nlohmann::json::array()};
+  for (const GuideStep& row : rows) {
+    if (!has(chosen, row.id)) continue;
+    const LessonMedia* lesson = lesson_for(row.id);
+    guide.guide_text += step_line(row);
+    if (lesson != nullptr) guide.guide_text.append(ILLUSTRATED_STEP_LINK).append(media_path(*lesson)).append(")\n");
+    guide.steps.push_back(step_object(row, lesson, within_budget.contains(row.id)));
+  }
+  return guide;
+}
+
+std::string premiere_guide(std::string_view brief) {
+  const std::vector<GuideStep> rows = load_guide_steps(PREMIERE_EDITOR);
+  std::vector<std::string> chosen = read_brief(step_keywords(rows), brief).wanted;
+  if (!has(chosen, IMPORT_STEP)) chosen.emplace_back(IMPORT_STEP);
+  follow_next(rows, chosen);
+  std::string text;
+  for (const GuideStep& row : rows)
+    if (has(chosen, row.id)) text += step_line(row);
+  return text;
+}
+
+}  // namespace kadrel

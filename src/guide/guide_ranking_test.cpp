@@ -1,0 +1,182 @@
+#include "guide/guide_ranking.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/json_text.h"
+
+namespace kadrel {
+namespace {
+
+using Ids = std::vector<std::string>;
+
+Ids step_ids(const nlohmann::json& steps) {
+  Ids ids;
+  for (const nlohmann::json& step : steps) ids.push_back(step.at("id").get<std::string>());
+  return ids;
+}
+
+Ids ids_with_evidence(const nlohmann::json& steps) {
+  Ids ids;
+  for (const nlohmann::json& step : steps)
+    if (!step.at("evidence").empty()) ids.push_back(step.at("id").get<std::string>());
+  return ids;
+}
+
+/// The id in "[id](" of each "- " line.
+Ids listed_ids(std::string_view text) {
+  Ids ids;
+  for (std::size_t line = 0; line < text.size();) {
+    const std::size_t feed = text.find('\n', line);
+    const std::string_view row = text.substr(line, feed - line);
+    if (row.starts_with("- ")) {
+      const std::size_t open = row.rfind(" [");
+      ids.emplace_back(row.substr(open + 2, row.find("](", open) - open - 2));
+    }
+    line = feed + 1;
+  }
+  return ids;
+}
+
+std::size_t line_count(std::string_view text) { return std::count(text.begin(), text.end(), '\n'); }
+
+const Ids KEYWORDLESS_GUIDE = {"import", "sequence", "frame", "review", "export"};
+
+TEST(GuideRanking, CapcutStepsAndEvidenceForBriefs) {
+  struct Case {
+    std::string brief;
+    Ids steps;
+    Ids with_evidence;
+  };
+  const std::vector<Case> cases = {
+      {"", KEYWORDLESS_GUIDE, KEYWORDLESS_GUIDE},
+      {"Morning coffee routine", KEYWORDLESS_GUIDE, KEYWORDLESS_GUIDE},
+      {"no review", KEYWORDLESS_GUIDE, KEYWORDLESS_GUIDE},
+      {"Add captions and trim the intro",
+       {"import", "sequence", "trim", "frame", "caption", "proofread", "review", "export"},
+       {"trim", "caption", "proofread", "review"}},
+      // srt without a word for transcription drops the automatic captions
+      {"add subtitles from my srt file",
+       {"import", "sequence", "frame", "srt", "proofread", "review", "export"},
+       {"srt", "proofread", "review", "export", "import", "sequence"}},
+      {"transcribe the interview and use my srt",
+       {"import", "sequence", "frame", "srt", "caption", "proofread", "review", "export"},
+       {"srt", "caption", "proofread", "review", "export", "import"}},
+      {"SUBTITLES from my SRT, TRANSCRIPT too", {"import", "sequence", "frame", "srt", "caption", "proofread", "review", "export"},
+       {"srt", "caption", "proofread", "review", "export", "import"}},
+      {"ไฟล์ซับ ถอดเสียง", {"import", "sequence", "frame", "srt", "caption", "proofread", "review", "export"},
+       {"srt", "caption", "proofread", "review", "export", "import"}},
+      {"ไฟล์ซับ ซับ", {"import", "sequence", "frame", "srt", "proofread", "review", "export"},
+       {"srt", "proofread", "review", "export", "import", "sequence"}},
+      // a video that does not fit leaves the budget to later pictures
+      {"trim, split, transition and crop",
+       {"import", "sequence", "trim", "split", "transition", "frame", "crop", "review", "export"},
+       {"trim", "split"}},
+      {"captions, crop and trim",
+       {"import", "sequence", "trim", "frame", "crop", "caption", "proofread", "review", "export"},
+       {"caption", "crop", "proofread", "frame"}},
+      {"crop then audio", {"import", "sequence", "frame", "crop", "audio", "review", "export"},
+       {"frame", "crop", "audio", "review"}},
+      {"cut it", {"import", "sequence", "split", "cut", "frame", "review", "export"},
+       {"split", "cut", "review", "export"}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const RankedGuide guide = rank_capcut_guide(cases[i].brief);
+    EXPECT_EQ(step_ids(guide.steps), cases[i].steps) << "row " << i << ": " << cases[i].brief;
+    EXPECT_EQ(listed_ids(guide.guide_text), cases[i].steps) << "row " << i << ": " << cases[i].brief;
+    Ids expected_evidence = cases[i].with_evidence;
+    std::sort(expected_evidence.begin(), expected_evidence.end());
+    Ids evidence = ids_with_evidence(guide.steps);
+    std::sort(evidence.begin(), evidence.end());
+    EXPECT_EQ(evidence, expected_evidence) << "row " << i << ": " << cases[i].brief;
+  }
+}
+
+TEST(GuideRanking, KeywordlessGuideTextAndStepObject) {
+  const RankedGuide guide = rank_capcut_guide("Morning coffee routine");
+  EXPECT_EQ(line_count(guide.guide_text), 10u);
+  EXPECT_TRUE(guide.guide_text.ends_with(")\n"));
+  EXPECT_TRUE(guide.guide_text.starts_with(
+      "- In CapCut Desktop on Mac, click Create project (or New project). Choose Media > Import and "
+      "select only the numbered shot-*.mp4 files from one platform folder. The combined MP4 repeats "
+      "those shots. [import](https://www.capcut.com/resource/capcut-desktop-tutorial)\n"
+      "  [Illustrated step](Guide/import.jpg)\n"
+      "- Drag shot-00.mp4"));
+  EXPECT_EQ(json_compact(guide.steps.at(2)),
+            "{\"evidence\":[\"diagram\"],\"id\":\"frame\",\"instruction\":\"With a shot on the timeline, "
+            "click Ratio below the preview. Match the platform draft (9:16, 4:5 or 16:9). Review the first, "
+            "middle and last frames for clipped faces and unwanted padding.\",\"media\":\"Guide/frame.jpg\","
+            "\"related\":[\"review\"],\"source\":\"https://www.capcut.com/resource/"
+            "how-to-crop-and-zoom-a-video-in-capcut\",\"tip\":\"Use Ratio to match the draft canvas.\\nCheck "
+            "the start, middle and end for clipped action.\"}");
+  EXPECT_EQ(guide.steps.at(4).at("related"), nlohmann::json::array());
+}
+
+TEST(GuideRanking, VideoStepOutsideTheBudgetKeepsItsLesson) {
+  const RankedGuide guide = rank_capcut_guide("trim, split, transition and crop");
+  const auto transition = std::find_if(guide.steps.begin(), guide.steps.end(),
+                                       [](const nlohmann::json& s) { return s.at("id") == "transition"; });
+  ASSERT_NE(transition, guide.steps.end());
+  EXPECT_EQ(transition->at("media"), "Guide/transition.mp4");
+  EXPECT_EQ(transition->at("tip"),
+            "Place two clips side by side on one track.\nDrag an effect from Transitions onto the join.\n"
+            "Adjust Duration and preview the whole transition.");
+  EXPECT_EQ(transition->at("evidence"), nlohmann::json::array());
+  EXPECT_NE(guide.guide_text.find("  [Illustrated step](Guide/transition.mp4)\n"), std::string::npos);
+  const auto trim = std::find_if(guide.steps.begin(), guide.steps.end(),
+                                 [](const nlohmann::json& s) { return s.at("id") == "trim"; });
+  EXPECT_EQ(trim->at("evidence"), nlohmann::json({"0.75s", "2.25s", "3.75s"}));
+}
+
+TEST(GuideRanking, FollowNextExtendsBreadthFirst) {
+  struct Case {
+    Ids chosen;
+    Ids expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{"cut"}, {"cut", "split", "review", "export"}},
+      {{"nope", "crop"}, {"nope", "crop", "frame", "review", "export"}},
+      {{"srt", "caption", "trim"}, {"srt", "caption", "trim", "proofread", "review", "export"}},
+      {{"export", "import"}, {"export", "import", "sequence", "frame", "review"}},
+  };
+  const std::vector<GuideStep> rows = load_guide_steps("capcut");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Ids chosen = cases[i].chosen;
+    follow_next(rows, chosen);
+    EXPECT_EQ(chosen, cases[i].expected) << "row " << i;
+  }
+}
+
+TEST(GuideRanking, PremiereGuideForBriefs) {
+  struct Case {
+    std::string brief;
+    Ids steps;
+  };
+  const std::vector<Case> cases = {
+      {"Morning coffee routine", {"import", "sequence", "export"}},
+      {"add thai subtitles", {"import", "sequence", "caption", "export"}},
+      {"media first, then text", {"import", "sequence", "caption", "export"}},
+      {"no subtitles", {"import", "sequence", "export"}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string text = premiere_guide(cases[i].brief);
+    EXPECT_EQ(listed_ids(text), cases[i].steps) << "row " << i << ": " << cases[i].brief;
+    EXPECT_EQ(line_count(text), cases[i].steps.size()) << "row " << i;
+  }
+  EXPECT_EQ(premiere_guide("add thai subtitles"),
+            "- Import the numbered shots into a new bin and sort by name. "
+            "[import](https://helpx.adobe.com/premiere-pro/user-guide.html)\n"
+            "- Create a sequence from the first clip. Append the remaining shots and verify cuts.tsv. "
+            "[sequence](https://helpx.adobe.com/premiere-pro/user-guide.html)\n"
+            "- Use the Text panel to review the transcript and create captions. "
+            "[caption](https://helpx.adobe.com/premiere-pro/user-guide.html)\n"
+            "- Check the sequence dimensions and export a new H.264 file. "
+            "[export](https://helpx.adobe.com/premiere-pro/user-guide.html)\n");
+}
+
+}  // namespace
+}  // namespace kadrel

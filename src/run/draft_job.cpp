@@ -1,0 +1,158 @@
+#include "run/draft_job.h"
+
+#include "system/captured_file.h"
+#include "system/files.h"
+#include "media/mlt_project.h"
+#include "media/render.h"
+#include "media/shot_plan.h"
+#include "media/verify.h"
+#include "parallel/worker_pool.h"
+
+namespace kadrel {
+
+namespace {
+
+// A text member of the platform's plan object, or nothing when missing or not a text.
+const std::string* text_member(const nlohmann::json& object, const char* name) {
+  const auto it = object.find(name);
+  if (it == object.end() || !it->is_string()) return nullptr;
+  return it->get_ptr<const std::string*>();
+}
+
+}  // namespace
+
+std::expected<PlatformCopy, std::string> read_platform_copy(const nlohmann::json& plan, const Platform& platform) {
+  // plan_drafts always supplies these members; a plan without them is a program
+  // fault, reported the way the worker pool reports a job that ended abnormally.
+  const std::unexpected<std::string> stopped{MEDIA_WORKER_STOPPED};
+  if (!plan.is_object()) return stopped;
+  const auto member = plan.find(std::string(platform.name));
+  if (member == plan.end() || !member->is_object()) return stopped;
+
+  PlatformCopy copy;
+  const auto shots = member->find("shots");
+  if (shots == member->end() || !shots->is_array()) return stopped;
+  for (const nlohmann::json& position : *shots) {
+    if (position.is_number_unsigned()) {
+      copy.shots.push_back(position.get<std::uint64_t>());
+    } else if (position.is_number_integer() && position.get<std::int64_t>() >= 0) {
+      copy.shots.push_back(static_cast<std::uint64_t>(position.get<std::int64_t>()));
+    } else {
+      return stopped;
+    }
+  }
+
+  const std::string* script = text_member(*member, "script");
+  const std::string* post = text_member(*member, "post");
+  const std::string* edit = text_member(*member, "edit");
+  if (script == nullptr || post == nullptr || edit == nullptr) return stopped;
+  copy.script = *script;
+  copy.post = *post;
+  copy.edit = *edit;
+  return copy;
+}
+
+std::string draft_text(const Platform& platform, const PlatformCopy& copy, std::string_view guide_for_drafts) {
+  std::string text{platform.name};
+  text += " \u00b7 ";
+  text += std::to_string(platform.width);
+  text += " x ";
+  text += std::to_string(platform.height);
+  text += " \u00b7 ";
+  text += DRAFT_LABEL;
+  text += "\n\nSCRIPT\n";
+  text += copy.script;
+  text += "\n\nPOST\n";
+  text += copy.post;
+  text += "\n\nEDIT NOTES\n";
+  text += copy.edit;
+  text += "\n\n";
+  text += guide_for_drafts;
+  return text;
+}
+
+std::expected<RenderedFile, std::string> capture_rendered_file(const std::filesystem::path& path) {
+  // A link anywhere on the way would let the file change under a name the hand-off trusts.
+  auto status = current_file_status(path);
+  if (!status) {
+    if (status.error().replaced) return std::unexpected(std::string(EXPECTED_RENDERED_MP4));
+    return std::unexpected(std::move(status.error().system_message));
+  }
+  if (status->size == 0) return std::unexpected(std::string(EXPECTED_RENDERED_MP4));
+  return RenderedFile{path, *status};
+}
+
+ShotProgress::ShotProgress(ProgressSink& sink, std::size_t total) : sink_(sink), total_(total) {
+  sink_.report_shots(0, total_);
+}
+
+void ShotProgress::shot_done() {
+  // Counting and reporting under one lock: two shots ending together never reach
+  // the sink as 5 after 6.
+  std::lock_guard guard(lock_);
+  sink_.report_shots(++done_, total_);
+}
+
+std::size_t planned_shot_count(const DraftJobContext& context, const Platform& platform) {
+  auto copy = read_platform_copy(context.plan, platform);
+  if (!copy) return 0;
+  return plan_platform_shots(platform, context.reference, context.pool, copy->shots).size();
+}
+
+std::expected<PlatformJob, std::string> begin_platform_job(const DraftJobContext& context, const Platform& platform) {
+  context.sink.report(platform.name);
+
+  const std::filesystem::path folder = context.run_folder / platform.name;
+  if (auto made = create_folder(folder); !made) return std::unexpected(std::move(made.error()));
+
+  auto copy = read_platform_copy(context.plan, platform);
+  if (!copy) return std::unexpected(std::move(copy.error()));
+
+  const std::vector<Shot> shots = plan_platform_shots(platform, context.reference, context.pool, copy->shots);
+
+  // Draft.txt goes in before any media, so a failed render still leaves the texts.
+  if (auto written = write_new_file(folder / DRAFT_FILE, draft_text(platform, *copy, context.guide_for_drafts));
+      !written)
+    return std::unexpected(std::move(written.error()));
+
+  auto render = begin_draft_render(folder, platform, context.footage, shots, context.tone_maps);
+  if (!render) return std::unexpected(std::move(render.error()));
+  return PlatformJob{&platform, std::move(*render)};
+}
+
+std::expected<void, std::string> render_platform_shot(const DraftJobContext& context, PlatformJob& job,
+                                                      std::size_t index) {
+  if (auto rendered = render_shot(context.tools, job.render, index); !rendered) return rendered;
+  if (context.progress != nullptr) context.progress->shot_done();
+  return {};
+}
+
+std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobContext& context, PlatformJob& job) {
+  const Platform& platform = *job.platform;
+  const std::vector<Shot>& shots = job.render.plan;
+  auto joined = join_draft(context.tools, job.render);
+  if (!joined) return std::unexpected(std::move(joined.error()));
+  if (auto project = write_mlt_project(job.render.folder, platform, context.footage, shots); !project)
+    return std::unexpected(std::move(project.error()));
+
+  // Added in plan order from zero, the same sum the renderer's last end frame uses.
+  double expected_seconds = 0.0;
+  for (const Shot& shot : shots) expected_seconds += shot.duration;
+
+  if (auto verified = verify_render(context.tools, *joined, platform.width, platform.height, expected_seconds);
+      !verified)
+    return std::unexpected(std::move(verified.error()));
+
+  return capture_rendered_file(*joined);
+}
+
+std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext& context, const Platform& platform) {
+  auto job = begin_platform_job(context, platform);
+  if (!job) return std::unexpected(std::move(job.error()));
+  for (std::size_t i = 0; i < job->render.plan.size(); ++i)
+    if (auto rendered = render_platform_shot(context, *job, i); !rendered)
+      return std::unexpected(std::move(rendered.error()));
+  return finish_platform_job(context, *job);
+}
+
+}  // namespace kadrel

@@ -1,0 +1,201 @@
+#include "run/draft_job.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
+
+#include "system/files.h"
+#include "media/allocation.h"
+#include "parallel/worker_pool.h"
+#include "media_support.h"
+#include "recording_sink.h"
+#include "test_support.h"
+
+namespace kadrel {
+namespace {
+
+using testing::RecordingSink;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_script;
+
+const Platform& X = PLATFORMS[4];
+const Platform& INSTAGRAM = PLATFORMS[0];
+
+nlohmann::json platform_member(nlohmann::json shots = nlohmann::json::array()) {
+  return {{"shots", std::move(shots)},
+          {"script", "See the result in seconds.\nLine two"},
+          {"post", "Post \u00b7 text"},
+          {"edit", "Short proof"}};
+}
+
+TEST(DraftText, FillsTheTemplate) {
+  const PlatformCopy copy{{}, "the script", "the post", "the edit"};
+  EXPECT_EQ(draft_text(X, copy, "- Import [import](https://a)\n  [Illustrated step](../Guide/import.png)\n"),
+            "X \u00b7 1280 x 720 \u00b7 Template preview\n\nSCRIPT\nthe script\n\nPOST\nthe post\n\n"
+            "EDIT NOTES\nthe edit\n\n- Import [import](https://a)\n  [Illustrated step](../Guide/import.png)\n");
+  EXPECT_TRUE(draft_text(INSTAGRAM, copy, "").starts_with("Instagram \u00b7 1080 x 1920 \u00b7 Template preview\n\nSCRIPT\n"));
+}
+
+TEST(PlatformCopy, ReadsTheMemberOfThePlatform) {
+  nlohmann::json plan = {{"X", platform_member({2, 0, 7})}, {"Instagram", platform_member()}};
+  plan["X"]["shots"].push_back(nlohmann::json::parse("5"));  // parsed: an unsigned number
+  const auto copy = read_platform_copy(plan, X);
+  ASSERT_TRUE(copy) << copy.error();
+  EXPECT_EQ(copy->shots, (std::vector<std::uint64_t>{2, 0, 7, 5}));
+  EXPECT_EQ(copy->script, "See the result in seconds.\nLine two");
+  EXPECT_EQ(copy->post, "Post \u00b7 text");
+  EXPECT_EQ(copy->edit, "Short proof");
+}
+
+TEST(PlatformCopy, AMissingOrMistypedMemberStopsTheWorker) {
+  const std::vector<std::pair<const char*, std::function<void(nlohmann::json&)>>> rows = {
+      {"no platform member", [](nlohmann::json& plan) { plan.erase("X"); }},
+      {"platform member not an object", [](nlohmann::json& plan) { plan["X"] = "X"; }},
+      {"shots missing", [](nlohmann::json& plan) { plan["X"].erase("shots"); }},
+      {"shots not an array", [](nlohmann::json& plan) { plan["X"]["shots"] = 3; }},
+      {"negative shot", [](nlohmann::json& plan) { plan["X"]["shots"] = {1, -1}; }},
+      {"fractional shot", [](nlohmann::json& plan) { plan["X"]["shots"] = {1.5}; }},
+      {"shot as text", [](nlohmann::json& plan) { plan["X"]["shots"] = {"1"}; }},
+      {"script missing", [](nlohmann::json& plan) { plan["X"].erase("script"); }},
+      {"post not a text", [](nlohmann::json& plan) { plan["X"]["post"] = 1; }},
+      {"edit null", [](nlohmann::json& plan) { plan["X"]["edit"] = nullptr; }},
+  };
+  for (const auto& [name, spoil] : rows) {
+    nlohmann::json plan = {{"X", platform_member()}, {"_guide", "g"}};
+    spoil(plan);
+    const auto copy = read_platform_copy(plan, X);
+    ASSERT_FALSE(copy) << name;
+    EXPECT_EQ(copy.error(), MEDIA_WORKER_STOPPED) << name;
+  }
+  EXPECT_EQ(read_platform_copy(nlohmann::json::array(), X).error(), MEDIA_WORKER_STOPPED);
+}
+
+TEST(CaptureRenderedFile, KeepsTheStatusOfANonEmptyRegularFile) {
+  TempDir temp;
+  const auto folder = *canonical_path(temp.path());
+  ASSERT_TRUE(write_file(folder / "X.mp4", "not empty"));
+  const auto captured = capture_rendered_file(folder / "X.mp4");
+  ASSERT_TRUE(captured) << captured.error();
+  EXPECT_EQ(captured->path, folder / "X.mp4");
+  EXPECT_EQ(captured->status, *status_no_follow(folder / "X.mp4"));
+}
+
+TEST(CaptureRenderedFile, RefusesWhatIsNotANewRenderedFile) {
+  TempDir temp;
+  const auto folder = *canonical_path(temp.path());
+  ASSERT_TRUE(write_file(folder / "real.mp4", "not empty"));
+  std::filesystem::create_directory(folder / "real");
+  std::filesystem::create_directory_symlink(folder / "real", folder / "linked");
+  ASSERT_TRUE(write_file(folder / "real" / "X.mp4", "not empty"));
+
+  struct Row {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::filesystem::path path;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"empty file", [](const auto& p) { ASSERT_TRUE(write_file(p, "")); }, folder / "empty.mp4",
+       EXPECTED_RENDERED_MP4},
+      {"directory", [](const auto& p) { std::filesystem::create_directory(p); }, folder / "dir.mp4",
+       EXPECTED_RENDERED_MP4},
+      {"symbolic link to a good file",
+       [&](const auto& p) { std::filesystem::create_symlink(folder / "real.mp4", p); }, folder / "link.mp4",
+       EXPECTED_RENDERED_MP4},
+      {"reached through a linked folder", [](const auto&) {}, folder / "linked" / "X.mp4", EXPECTED_RENDERED_MP4},
+      {"missing", [](const auto&) {}, folder / "missing.mp4", "No such file or directory (os error 2)"},
+  };
+  for (const Row& row : rows) {
+    row.make(row.path);
+    const auto captured = capture_rendered_file(row.path);
+    ASSERT_FALSE(captured) << row.name;
+    EXPECT_EQ(captured.error(), row.error) << row.name;
+  }
+}
+
+// A fresh run folder per test; the reference and two small clips, measured by
+// hand, are the suite's shared media. The clip a.mp4 has a sound track, so the
+// draft mixes real and generated audio.
+class PlatformJob : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const auto folder = *canonical_path(testing::shared_media("draft_job"));
+    reference = {folder / "reference.mp4", {0.0, 1.0, 2.0}, 2.0, false};
+    footage = {{folder / "a.mp4", {0.0, 1.5, 3.0}, 3.0, true}, {folder / "b.mov", {0.0, 2.0}, 2.0, false}};
+    pool = allocate_shots(footage, 2);
+  }
+  void SetUp() override {
+    run_folder = *canonical_path(temp.path()) / "Kadrel-1";
+    std::filesystem::create_directory(run_folder);
+    plan = {{"X", platform_member()}, {"_guide", "g"}};
+  }
+
+  DraftJobContext context(const ToolRunner& tools) {
+    return DraftJobContext{sink, run_folder, plan, reference, pool, guide, footage, tools};
+  }
+
+  static inline MediaInfo reference;
+  static inline std::vector<MediaInfo> footage;
+  static inline std::vector<Shot> pool;
+
+  TempDir temp;
+  std::filesystem::path run_folder;
+  nlohmann::json plan;
+  std::string guide = "- Import [import](https://a)\n  [Illustrated step](../Guide/import.png)\n";
+  RecordingSink sink;
+};
+
+TEST_F(PlatformJob, RendersVerifiesAndCapturesTheDraft) {
+  const ToolRunner tools = testing::real_tools();
+  const auto rendered = run_platform_job(context(tools), X);
+  ASSERT_TRUE(rendered) << rendered.error();
+
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{"X"});
+  EXPECT_EQ(rendered->path, run_folder / "X" / "X.mp4");
+  const auto now = status_no_follow(rendered->path);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(rendered->status, *now);
+  EXPECT_TRUE(rendered->status.is_regular());
+  EXPECT_GT(rendered->status.size, 0u);
+
+  const std::string draft = read_file(run_folder / "X" / "Draft.txt");
+  EXPECT_TRUE(draft.starts_with("X \u00b7 1280 x 720 \u00b7 Template preview\n\nSCRIPT\n")) << draft;
+  EXPECT_NE(draft.find("](../Guide/import.png)"), std::string::npos) << draft;
+  EXPECT_TRUE(std::filesystem::exists(run_folder / "X" / "cuts.tsv"));
+}
+
+TEST_F(PlatformJob, AFailedEncodeLeavesDraftText) {
+  TempDir fake;
+  write_script(fake.path(), "ffmpeg", "echo 'encoder exploded' >&2\nexit 1\n");
+  const ToolRunner tools({fake.path()});
+  const auto rendered = run_platform_job(context(tools), X);
+  ASSERT_FALSE(rendered);
+  EXPECT_NE(rendered.error().find("failed: encoder exploded"), std::string::npos) << rendered.error();
+  EXPECT_TRUE(read_file(run_folder / "X" / "Draft.txt").starts_with("X \u00b7 1280 x 720"));
+  EXPECT_FALSE(std::filesystem::exists(run_folder / "X" / "X.mp4"));
+}
+
+TEST_F(PlatformJob, ABadPlanStopsTheWorkerBeforeAnyText) {
+  plan["X"]["shots"] = {-2};
+  const ToolRunner tools = testing::real_tools();
+  const auto rendered = run_platform_job(context(tools), X);
+  ASSERT_FALSE(rendered);
+  EXPECT_EQ(rendered.error(), MEDIA_WORKER_STOPPED);
+  EXPECT_TRUE(std::filesystem::is_directory(run_folder / "X"));
+  EXPECT_FALSE(std::filesystem::exists(run_folder / "X" / "Draft.txt"));
+}
+
+TEST_F(PlatformJob, AnExistingPlatformFolderEndsTheJob) {
+  std::filesystem::create_directory(run_folder / "X");
+  const ToolRunner tools = testing::real_tools();
+  const auto rendered = run_platform_job(context(tools), X);
+  ASSERT_FALSE(rendered);
+  EXPECT_EQ(rendered.error(), "File exists (os error 17)");
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{"X"});
+}
+
+}  // namespace
+}  // namespace kadrel

@@ -1,0 +1,187 @@
+#include "run/draft_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "copy/draft_copy.h"
+#include "copy/platforms.h"
+#include "system/files.h"
+#include "common/replace_all.h"
+#include "common/utf8.h"
+#include "run/draft_job.h"
+#include "run/run_records.h"
+#include "media/allocation.h"
+#include "media/probe.h"
+#include "parallel/group_pool.h"
+#include "system/processors.h"
+#include "parallel/worker_pool.h"
+#include "guide/guide_media.h"
+#include "guide/guide_ranking.h"
+#include "review/review_data.h"
+
+namespace kadrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t whole_ms(Clock::duration elapsed) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+bool request_is_acceptable(const RunRequest& request) {
+  if (request.footage.empty() || request.footage.size() > MAX_FOOTAGE) return false;
+  if (trim_unicode(request.brief).empty()) return false;
+  return request.brief.size() <= MAX_BRIEF_BYTES;
+}
+
+struct FileIdentity {
+  std::uint64_t device, serial;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Canonical reference and footage paths; refuses two names of one file.
+std::expected<std::vector<std::filesystem::path>, std::string> canonical_inputs(const RunRequest& request) {
+  std::vector<std::filesystem::path> inputs;
+  std::vector<FileIdentity> seen;
+  inputs.reserve(request.footage.size() + 1);
+  auto add = [&](const std::filesystem::path& path) -> std::expected<void, std::string> {
+    auto canonical = canonical_path(path);
+    if (!canonical) return std::unexpected(input_message(path, canonical.error()));
+    auto status = status_follow(*canonical);
+    if (!status) return std::unexpected(input_message(path, status.error()));
+    const FileIdentity identity{status->device, status->serial};
+    for (const auto& earlier : seen)
+      if (earlier == identity) return std::unexpected(SAME_FILES);
+    seen.push_back(identity);
+    inputs.push_back(std::move(*canonical));
+    return {};
+  };
+  if (auto added = add(request.reference); !added) return std::unexpected(added.error());
+  for (const auto& clip : request.footage)
+    if (auto added = add(clip); !added) return std::unexpected(added.error());
+  return inputs;
+}
+
+// "Kadrel-" and the whole milliseconds since 1970, created new inside the output folder.
+std::expected<std::filesystem::path, std::string> create_run_folder(const std::filesystem::path& output_dir) {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  if (since_epoch.count() < 0) return std::unexpected(CLOCK_BEFORE_1970);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  const std::filesystem::path folder = output_dir / ("Kadrel-" + std::to_string(ms));
+  if (auto created = create_folder(folder); !created) return std::unexpected(created.error());
+  return folder;
+}
+
+// The five platform jobs with the shots of all of them on one set of `encodes`
+// workers: each platform begins (its name reported) when the workers reach its
+// shots, in catalogue order, and is joined as soon as its last shot is encoded.
+std::expected<std::vector<RenderedFile>, std::string> render_platforms(const DraftJobContext& context,
+                                                                       std::size_t encodes) {
+  // A platform's slot is filled when it begins and emptied when it is finished,
+  // which closes its scratch audio; the pool orders the hand-over between threads.
+  std::vector<std::optional<PlatformJob>> jobs(PLATFORMS.size());
+  return run_group_pool(
+      PLATFORMS.size(), encodes,
+      [&](std::size_t p) -> std::expected<std::size_t, std::string> {
+        auto job = begin_platform_job(context, PLATFORMS[p]);
+        if (!job) return std::unexpected(std::move(job.error()));
+        jobs[p].emplace(std::move(*job));
+        return jobs[p]->render.plan.size();
+      },
+      [&](std::size_t p, std::size_t shot) { return render_platform_shot(context, *jobs[p], shot); },
+      [&](std::size_t p) {
+        auto rendered = finish_platform_job(context, *jobs[p]);
+        jobs[p].reset();
+        return rendered;
+      });
+}
+
+}  // namespace
+
+RunSchedule machine_schedule() {
+  const std::size_t processors = usable_processors();
+  // Each input's analysis is one ffprobe and one scene pass whose filters run on
+  // one thread, so as many inputs are measured at once as there are processors.
+  // One shot encode keeps about 2.6 processors busy (x264's 4 threads wait on the
+  // decoder and the one-threaded filter chain), so half as many encodes as
+  // processors asks for about 1.3 times the machine: enough to cover the moments
+  // an encode starts or ends. On the benchmark (15 processors, shared with other
+  // work) 4 encodes were clearly slower than 7, while 5, 10 and 15 were within the
+  // noise of 7; more only crowds the processors. At least 2, as many as the two
+  // platform jobs at once ran, so a small machine is never slower than before.
+  return RunSchedule{processors, std::max<std::size_t>(processors / 2, 2), false};
+}
+
+RunSchedule by_platform_schedule() { return RunSchedule{3, 2, true}; }
+
+std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink, const ToolRunner& tools,
+                                                 const RunSchedule& schedule) {
+  const auto start = Clock::now();
+  if (!request_is_acceptable(request)) return std::unexpected(REQUEST_REJECTED);
+  sink.report(MEASURING);
+
+  auto inputs = canonical_inputs(request);
+  if (!inputs) return std::unexpected(inputs.error());
+
+  const std::filesystem::path& reference_path = inputs->front();
+  auto measured = run_pool(std::span<const std::filesystem::path>(*inputs), schedule.measuring_workers,
+                           [&](const std::filesystem::path& input) {
+                             return analyze_media(tools, input, same_components(input, reference_path));
+                           });
+  if (!measured) return std::unexpected(measured.error());
+  const MediaInfo reference = std::move(measured->front());
+  const std::vector<MediaInfo> footage(std::make_move_iterator(measured->begin() + 1),
+                                       std::make_move_iterator(measured->end()));
+
+  const std::vector<Shot> pool = allocate_shots(footage, reference.boundaries.size() - 1);
+  const std::uint64_t scan_ms = whole_ms(Clock::now() - start);
+
+  sink.report(PREPARING);
+  // The guide is ranked here and handed to the plan, so that the draft copy needs no ranking.
+  RankedGuide ranked = rank_capcut_guide(request.brief);
+  const DraftPlan plan = plan_drafts(request.brief, std::move(ranked.guide_text), std::move(ranked.steps));
+  const auto guide = plan.find("_guide");
+  if (guide == plan.end() || !guide->is_string()) return std::unexpected(NO_GUIDE);
+  const std::string& guide_text = guide->get_ref<const std::string&>();
+  // Each Draft.txt sits one folder below the run folder that holds Guide/.
+  std::string guide_for_drafts = replace_all(guide_text, "](Guide/", "](../Guide/");
+
+  const auto render_start = Clock::now();
+  auto output_dir = canonical_path(request.output_dir);
+  if (!output_dir) return std::unexpected(output_dir.error());
+  auto run_folder = create_run_folder(*output_dir);
+  if (!run_folder) return std::unexpected(run_folder.error());
+
+  if (auto written = write_project_summary(*run_folder, request.brief, reference, footage, guide_text); !written)
+    return std::unexpected(written.error());
+
+  DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(guide_for_drafts), footage, tools};
+  std::size_t total_shots = 0;
+  for (const Platform& platform : PLATFORMS) total_shots += planned_shot_count(context, platform);
+  ShotProgress progress(sink, total_shots);
+  context.progress = &progress;
+  context.tone_maps = std::make_shared<ToneMapLuts>();
+  auto rendered = schedule.by_platform
+                      ? run_pool(std::span<const Platform>(PLATFORMS), schedule.rendering_workers,
+                                 [&](const Platform& platform) { return run_platform_job(context, platform); })
+                      : render_platforms(context, schedule.rendering_workers);
+  if (!rendered) return std::unexpected(rendered.error());
+
+  const auto steps = plan.find("_steps");
+  if (steps == plan.end() || !steps->is_array()) return std::unexpected(NO_STEPS);
+  if (auto written = write_guide_media(*run_folder, *steps); !written) return std::unexpected(written.error());
+  auto review_page = write_review(*run_folder, request.brief, reference, plan, *steps, false);
+  if (!review_page) return std::unexpected(review_page.error());
+  if (auto written = write_guide_file(*run_folder, *steps); !written) return std::unexpected(written.error());
+
+  const nlohmann::json timing = assemble_timing(start, scan_ms, render_start, plan);
+  if (auto written = write_timing_file(*run_folder, timing); !written) return std::unexpected(written.error());
+  if (auto written = write_ready_marker(*run_folder); !written) return std::unexpected(written.error());
+
+  return RunOutcome{std::move(*run_folder), std::move(*rendered), std::move(*review_page)};
+}
+
+}  // namespace kadrel

@@ -1,0 +1,375 @@
+#include "run/draft_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "system/files.h"
+#include "common/json_text.h"
+#include "media_support.h"
+#include "recording_sink.h"
+#include "media/tool_runner.h"
+#include "test_support.h"
+
+namespace kadrel {
+namespace {
+
+using testing::RecordingSink;
+using testing::read_file;
+using testing::TempDir;
+
+const char* const PLATFORM_NAMES[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
+
+// Every file of the five platform folders, by path inside the run folder.
+std::map<std::string, std::string> platform_files(const std::filesystem::path& run_folder) {
+  std::map<std::string, std::string> files;
+  for (const char* platform : PLATFORM_NAMES)
+    for (const auto& entry : std::filesystem::directory_iterator(run_folder / platform))
+      files[std::string(platform) + "/" + entry.path().filename().string()] = read_file(entry.path());
+  return files;
+}
+
+// Small media shared by the tests of this file: a reference with cuts at 1 and 2 s,
+// one clip with sound and one without.
+class DraftRunTest : public ::testing::Test {
+ protected:
+  RunRequest request(const std::filesystem::path& out) const {
+    return {"Morning coffee routine", media_ / "reference.mp4", {media_ / "clip-a.mp4", media_ / "clip-b.mov"}, out};
+  }
+  const std::filesystem::path media_ = testing::shared_media("draft_run");
+};
+
+TEST_F(DraftRunTest, RefusedRequestsLeaveNoTrace) {
+  TempDir out;
+  const auto a = media_ / "clip-a.mp4";
+  std::filesystem::create_symlink(a, out / "link.mp4");
+  struct Row {
+    std::function<void(RunRequest&)> change;
+    std::string error;
+    bool reported_measuring;
+  };
+  const Row rows[] = {
+      {[](RunRequest& r) { r.footage.clear(); }, REQUEST_REJECTED, false},
+      {[&](RunRequest& r) { r.footage.assign(25, a); }, REQUEST_REJECTED, false},
+      {[](RunRequest& r) { r.brief = " \t\n\u3000"; }, REQUEST_REJECTED, false},
+      {[](RunRequest& r) { r.brief = std::string(8193, 'b'); }, REQUEST_REJECTED, false},
+      {[&](RunRequest& r) { r.footage.push_back(r.reference); }, SAME_FILES, true},
+      {[&](RunRequest& r) { r.footage.push_back(a); }, SAME_FILES, true},
+      {[&](RunRequest& r) { r.footage.push_back(out / "link.mp4"); }, SAME_FILES, true},
+      {[&](RunRequest& r) { r.footage.push_back(out / "missing.mp4"); },
+       "missing.mp4: No such file or directory (os error 2)", true},
+      {[&](RunRequest& r) { r.output_dir = out / "no-such-folder"; }, "No such file or directory (os error 2)", true},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    RunRequest r = request(out.path());
+    rows[i].change(r);
+    RecordingSink sink;
+    auto outcome = run_draft(std::move(r), sink);
+    ASSERT_FALSE(outcome) << "row " << i;
+    EXPECT_EQ(outcome.error(), rows[i].error) << "row " << i;
+    EXPECT_EQ(!sink.messages().empty(), rows[i].reported_measuring) << "row " << i;
+    // Nothing but the link made above is ever written before the run folder exists.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1) << "row " << i;
+  }
+}
+
+TEST_F(DraftRunTest, AnInputThatCannotBeMeasuredIsNamed) {
+  TempDir inputs, out;
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:a", "aac",
+                            (inputs / "clip-07.mov").string()});
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=0.3", "-c:v", "libx264", "-preset",
+                            "ultrafast", "-pix_fmt", "yuv420p", (inputs / "short.mp4").string()});
+  ASSERT_TRUE(write_new_file(inputs / "list.mp4", "ffconcat version 1.0\nfile '" +
+                                                      (media_ / "clip-a.mp4").string() + "'\n"));
+  struct Row {
+    const char* name;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"clip-07.mov", "clip-07.mov: No video"},
+      {"short.mp4", "short.mp4: Choose clips between 0.4 seconds and 24 hours"},
+      {"list.mp4", "list.mp4: Choose a local MOV, MP4 or M4V file"},
+  };
+  for (const Row& row : rows) {
+    RunRequest r = request(out.path());
+    r.footage.insert(r.footage.begin() + 1, inputs / row.name);
+    RecordingSink sink;
+    auto outcome = run_draft(std::move(r), sink);
+    ASSERT_FALSE(outcome) << row.name;
+    EXPECT_EQ(outcome.error(), row.error) << row.name;
+  }
+}
+
+TEST_F(DraftRunTest, ABriefOfExactly8192BytesIsAccepted) {
+  TempDir out;
+  RunRequest r = request(out / "missing");
+  r.brief = std::string(8192, 'b');
+  RecordingSink sink;
+  auto outcome = run_draft(std::move(r), sink);
+  ASSERT_FALSE(outcome);
+  // It got as far as the output folder, past measuring and planning.
+  EXPECT_EQ(outcome.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(sink.messages(), (std::vector<std::string>{MEASURING, PREPARING}));
+}
+
+std::string probe(const std::filesystem::path& file, const std::string& entries) {
+  auto command = ToolRunner().tool_command("ffprobe");
+  EXPECT_TRUE(command) << command.error();
+  if (!command) return "";
+  command->arguments.insert(command->arguments.end(),
+                            {"-count_frames", "-show_entries", entries, "-of", "default=noprint_wrappers=1",
+                             file.string()});
+  auto output = run_tool(*command);
+  EXPECT_TRUE(output) << output.error();
+  return output ? *output : "";
+}
+
+TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
+  TempDir out;
+  RecordingSink sink;
+  auto outcome = run_draft(request(out.path()), sink);
+  ASSERT_TRUE(outcome) << outcome.error();
+
+  const auto& folder = outcome->run_folder;
+  EXPECT_EQ(folder.parent_path(), *canonical_path(out.path()));
+  EXPECT_TRUE(folder.filename().string().starts_with("Kadrel-"));
+  // Each platform reports as its work begins, strictly in catalogue order.
+  EXPECT_EQ(sink.messages(), (std::vector<std::string>{MEASURING, PREPARING, "Instagram", "TikTok", "Facebook",
+                                                       "YouTube", "X"}));
+  const auto& platforms = PLATFORM_NAMES;
+  std::size_t total_shots = 0;
+  for (const char* platform : platforms) {
+    const auto cuts = read_file(folder / platform / "cuts.tsv");
+    total_shots += static_cast<std::size_t>(std::count(cuts.begin(), cuts.end(), '\n')) - 1;
+  }
+  // The shot count starts at 0 as rendering begins, before the first platform, and
+  // climbs one shot at a time to all of them.
+  std::vector<std::string> counts;
+  for (std::size_t done = 0; done <= total_shots; ++done)
+    counts.push_back(std::to_string(done) + " of " + std::to_string(total_shots));
+  EXPECT_EQ(sink.shots(), counts);
+  const auto events = sink.events();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[2], "shots 0 of " + std::to_string(total_shots));
+  EXPECT_EQ(events[3], "Instagram");
+
+  const char* sizes[] = {"width=1080\nheight=1920", "width=1080\nheight=1920", "width=1080\nheight=1350",
+                         "width=1920\nheight=1080", "width=1280\nheight=720"};
+  ASSERT_EQ(outcome->rendered_files.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    const auto platform_folder = folder / platforms[i];
+    const auto mp4 = platform_folder / (std::string(platforms[i]) + ".mp4");
+    EXPECT_EQ(outcome->rendered_files[i].path, mp4) << platforms[i];
+    EXPECT_EQ(outcome->rendered_files[i].status, *status_no_follow(mp4)) << platforms[i];
+    EXPECT_TRUE(read_file(platform_folder / "Draft.txt")
+                    .starts_with(std::string(platforms[i]) + " \u00B7 "))
+        << platforms[i];
+    EXPECT_TRUE(std::filesystem::exists(platform_folder / "shot-00.mp4")) << platforms[i];
+    EXPECT_TRUE(std::filesystem::exists(platform_folder / "sequence.ffconcat")) << platforms[i];
+    EXPECT_FALSE(std::filesystem::exists(platform_folder / ".audio.f32")) << platforms[i];
+
+    // The cut rows add up to the draft that ffprobe counts.
+    const std::string cuts = read_file(platform_folder / "cuts.tsv");
+    double last_end = 0;
+    std::istringstream rows(cuts);
+    std::string line;
+    std::getline(rows, line);
+    while (std::getline(rows, line)) {
+      double start, in, duration;
+      int input;
+      std::istringstream fields(line);
+      fields >> start >> input >> in >> duration;
+      EXPECT_NEAR(start, last_end, 1e-5) << platforms[i] << " " << line;
+      last_end = start + duration;
+    }
+    const std::string video = probe(mp4, "stream=width,height,nb_read_frames");
+    EXPECT_NE(video.find(sizes[i]), std::string::npos) << platforms[i] << video;
+    const long frames = std::lround(last_end * 30);
+    EXPECT_NE(video.find("nb_read_frames=" + std::to_string(frames)), std::string::npos) << platforms[i] << video;
+  }
+  EXPECT_TRUE(read_file(folder / "Instagram" / "Draft.txt")
+                  .starts_with("Instagram \u00B7 1080 x 1920 \u00B7 Template preview\n\nSCRIPT\n"));
+
+  EXPECT_EQ(read_file(folder / "Ready.txt"), "Five drafts rendered. Review before posting. No files published.");
+  EXPECT_EQ(read_file(folder / "Review.html"), outcome->review_page);
+  auto timing = json_parse(read_file(folder / "Timing.json"));
+  ASSERT_TRUE(timing);
+  EXPECT_TRUE((*timing)["planning"].is_null());
+  EXPECT_TRUE(std::filesystem::exists(folder / "Guide" / "import.jpg"));
+  EXPECT_TRUE(read_file(folder / "Project.md").starts_with("# Morning coffee routine\n\n"));
+
+  // Ready.txt is the last file the run writes.
+  auto newest = std::filesystem::last_write_time(folder / "Ready.txt");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    EXPECT_LE(std::filesystem::last_write_time(entry.path()), newest) << entry.path();
+}
+
+TEST_F(DraftRunTest, AFailingEncodeEndsTheRunWithoutReadyMarker) {
+  TempDir out, tools;
+  // ffprobe is the real one; ffmpeg measures for real but refuses to encode.
+  std::filesystem::create_symlink(testing::real_tool("ffprobe"), tools / "ffprobe");
+  testing::write_script(tools.path(), "ffmpeg",
+                        "for a in \"$@\"; do [ \"$a\" = libx264 ] && { echo 'encoder died' >&2; exit 1; }; done\n"
+                        "exec '" + testing::real_tool("ffmpeg").string() + "' \"$@\"\n");
+  RecordingSink sink;
+  auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), (tools / "ffmpeg").string() + " failed: encoder died\n");
+  std::filesystem::path folder = std::filesystem::directory_iterator(out.path())->path();
+  EXPECT_TRUE(std::filesystem::exists(folder / "Project.md"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Instagram" / "Draft.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Ready.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Timing.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Guide.json"));
+}
+
+// x264 with several threads does not always give the same bytes for the same
+// command when the processors are contended, so the schedules are compared by the
+// commands they run and the files they write besides the media.
+TEST_F(DraftRunTest, EveryScheduleRunsTheSameCommandsAndWritesTheSameFiles) {
+  struct Row {
+    const char* name;
+    RunSchedule schedule;
+  };
+  const Row rows[] = {
+      {"platform jobs two at a time, shot after shot", by_platform_schedule()},
+      {"three shot encodes shared by all platforms", RunSchedule{2, 3, false}},
+  };
+  std::vector<std::string> first_commands;
+  std::map<std::string, std::string> first_files;
+  for (const Row& row : rows) {
+    TempDir out, tools;
+    const std::string log = (tools / "commands.log").string();
+    testing::write_script(tools.path(), "ffmpeg",
+                          "printf '%s\\n' \"$*\" >> '" + log + "'\nexec '" + testing::real_tool("ffmpeg").string() +
+                              "' \"$@\"\n");
+    std::filesystem::create_symlink(testing::real_tool("ffprobe"), tools / "ffprobe");
+    RecordingSink sink;
+    auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}), row.schedule);
+    ASSERT_TRUE(outcome) << row.name << ": " << outcome.error();
+
+    // Every command, in the order of the text, with this run's folder as RUN.
+    std::vector<std::string> commands;
+    std::istringstream lines(read_file(log));
+    const std::string run_folder = outcome->run_folder.string();
+    for (std::string line; std::getline(lines, line);) {
+      for (std::size_t at = line.find(run_folder); at != std::string::npos; at = line.find(run_folder, at))
+        line.replace(at, run_folder.size(), "RUN");
+      commands.push_back(line);
+    }
+    std::sort(commands.begin(), commands.end());
+    // Shots and drafts too, byte for byte: each encode's bytes depend on its command only.
+    std::map<std::string, std::string> files = platform_files(outcome->run_folder);
+    if (first_commands.empty()) {
+      first_commands = std::move(commands);
+      first_files = std::move(files);
+      continue;
+    }
+    EXPECT_EQ(commands, first_commands) << row.name;
+    EXPECT_EQ(files, first_files) << row.name;
+  }
+  EXPECT_TRUE(first_files.contains("Instagram/shot-00.mp4"));
+  EXPECT_TRUE(first_files.contains("X/cuts.tsv"));
+  EXPECT_GT(first_commands.size(), 20u);
+}
+
+TEST_F(DraftRunTest, TheFirstFailingShotInPlanOrderEndsTheRun) {
+  // TikTok's shot-02 fails at once; shot-01, earlier in the plan, fails only once
+  // shot-02 has started, so it fails last while other encodes run.
+  TempDir out, tools;
+  const std::string log = (tools / "encodes.log").string();
+  const std::string ffmpeg = "'" + testing::real_tool("ffmpeg").string() + "'";
+  testing::write_script(tools.path(), "ffmpeg",
+                        "out=''\n"
+                        "for a in \"$@\"; do case \"$a\" in */shot-*.mp4) out=\"$a\";; esac; done\n"
+                        "[ -z \"$out\" ] && exec " + ffmpeg + " \"$@\"\n"
+                        "name=\"${out%/*}\"; name=\"${name##*/}/${out##*/}\"\n"
+                        "echo \"start $name\" >> '" + log + "'\n"
+                        "case \"$name\" in\n"
+                        "TikTok/shot-01.mp4)\n"
+                        "  i=0; while ! grep -q 'start TikTok/shot-02.mp4' '" + log + "' && [ $i -lt 400 ]; do\n"
+                        "    sleep 0.05; i=$((i + 1)); done;;\n"
+                        "esac\n"
+                        "case \"$name\" in TikTok/shot-01.mp4|TikTok/shot-02.mp4)\n"
+                        "  echo \"end $name\" >> '" + log + "'; echo \"shot broke: $name\" >&2; exit 1;;\n"
+                        "esac\n" +
+                            ffmpeg + " \"$@\"; status=$?\n"
+                        "echo \"end $name\" >> '" + log + "'\n"
+                        "exit $status\n");
+  std::filesystem::create_symlink(testing::real_tool("ffprobe"), tools / "ffprobe");
+  RecordingSink sink;
+  auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}), RunSchedule{2, 3, false});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), (tools / "ffmpeg").string() + " failed: shot broke: TikTok/shot-01.mp4\n");
+
+  const std::string encodes = read_file(tools / "encodes.log");
+  std::istringstream lines(encodes);
+  std::size_t started = 0, ended = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("start ")) ++started;
+    if (line.starts_with("end ")) ++ended;
+  }
+  EXPECT_EQ(started, ended) << "every started encode ended before the run returned:\n" << encodes;
+  EXPECT_NE(encodes.find("start TikTok/shot-02.mp4"), std::string::npos) << encodes;
+
+  const std::filesystem::path folder = std::filesystem::directory_iterator(out.path())->path();
+  EXPECT_FALSE(std::filesystem::exists(folder / "Ready.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "TikTok" / "TikTok.mp4"));
+  // No platform begins after the failure: X, the last, never did.
+  EXPECT_FALSE(std::filesystem::exists(folder / "X"));
+  const auto messages = sink.messages();
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 4),
+            (std::vector<std::string>{MEASURING, PREPARING, "Instagram", "TikTok"}));
+}
+
+TEST_F(DraftRunTest, FaultsEndTheRunWithAMessageAndNoReadyMarker) {
+  // A clip whose second half is missing: it measures, then cannot be decoded where a shot begins.
+  TempDir cut;
+  const auto whole = cut / "whole.mp4";
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=30:duration=8", "-c:v", "libx264",
+                            "-preset", "ultrafast", "-movflags", "+faststart", whole.string()});
+  const std::string bytes = read_file(whole);
+  ASSERT_TRUE(write_new_file(cut / "half.mp4", std::string_view(bytes).substr(0, bytes.size() / 3)));
+
+  TempDir killing;
+  std::filesystem::create_symlink(testing::real_tool("ffprobe"), killing / "ffprobe");
+  testing::write_script(killing.path(), "ffmpeg",
+                        "for a in \"$@\"; do [ \"$a\" = libx264 ] && kill -9 $$; done\n"
+                        "exec '" + testing::real_tool("ffmpeg").string() + "' \"$@\"\n");
+
+  struct Row {
+    const char* name;
+    std::function<void(RunRequest&)> change;
+    ToolRunner tools;
+    std::string error_part;
+  };
+  const Row rows[] = {
+      {"clip cut short", [&](RunRequest& r) { r.footage = {cut / "half.mp4"}; }, ToolRunner(), " failed: "},
+      {"encode killed by a signal", [](RunRequest&) {}, ToolRunner({killing.path()}),
+       (killing / "ffmpeg").string() + " was killed by signal 9"},
+      {"output folder that takes no new folders", [](RunRequest& r) { r.output_dir = "/proc"; }, ToolRunner(),
+       "(os error "},
+  };
+  for (const Row& row : rows) {
+    TempDir out;
+    RunRequest r = request(out.path());
+    row.change(r);
+    const std::filesystem::path output = r.output_dir;
+    RecordingSink sink;
+    auto outcome = run_draft(std::move(r), sink, row.tools);
+    ASSERT_FALSE(outcome) << row.name;
+    EXPECT_NE(outcome.error().find(row.error_part), std::string::npos) << row.name << ": " << outcome.error();
+    if (output != out.path()) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+      EXPECT_TRUE(std::filesystem::exists(entry.path() / "Project.md")) << row.name;
+      EXPECT_FALSE(std::filesystem::exists(entry.path() / "Ready.txt")) << row.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kadrel

@@ -1,0 +1,114 @@
+#pragma once
+// The two ways a run's stage messages reach the user: lines on standard error,
+// or texts sent over a channel to the desktop window.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "run/run_types.h"
+
+namespace kadrel {
+
+/// Writes each message and a line feed to standard error as one whole line,
+/// even when several workers report at the same moment. When standard error is a
+/// terminal, it also keeps one live line under the messages: the shots encoded so
+/// far of all and the seconds since the sink was made, replaced in place and
+/// cleared once every shot is encoded or the sink ends. Elsewhere it writes the
+/// messages only.
+class CommandLineSink final : public ProgressSink {
+ public:
+  CommandLineSink();
+  /// Writes to `fd`, which stays the caller's and must outlive the sink.
+  explicit CommandLineSink(int fd);
+  ~CommandLineSink() override;
+  CommandLineSink(const CommandLineSink&) = delete;
+  CommandLineSink& operator=(const CommandLineSink&) = delete;
+
+  void report(std::string_view message) override;
+  void report_shots(std::size_t done, std::size_t total) override;
+
+ private:
+  std::string live_line() const;  // with line_lock_ held
+  void keep_time();               // the ticker thread: redraws the line as the seconds go by
+
+  const int fd_;
+  const bool terminal_;
+  const std::chrono::steady_clock::time_point start_;
+  std::mutex line_lock_;
+  std::condition_variable ended_or_ticked_;
+  bool live_ = false;   // the live line is on the screen
+  bool ended_ = false;  // the live line is gone for good
+  std::size_t done_ = 0, total_ = 0;
+  std::thread ticker_;
+};
+
+/// Shots encoded so far of all shots in the run.
+struct ShotCount {
+  std::size_t done = 0;
+  std::size_t total = 0;
+  bool operator==(const ShotCount&) const = default;
+};
+
+namespace detail {
+struct ChannelState {
+  std::mutex lock;
+  std::deque<std::string> texts;
+  std::optional<ShotCount> shots;  ///< the latest count not yet received
+  bool receiver_alive = true;
+};
+}  // namespace detail
+
+/// The sending end of an unbounded channel of texts; copies share one channel.
+class TextSender {
+ public:
+  /// Never blocks; a text sent after the receiver is gone is dropped.
+  void send(std::string text) const;
+  /// Never blocks; replaces a count the receiver has not taken yet.
+  void send_shots(ShotCount count) const;
+
+ private:
+  friend std::pair<TextSender, class TextReceiver> make_text_channel();
+  explicit TextSender(std::shared_ptr<detail::ChannelState> state) : state_(std::move(state)) {}
+  std::shared_ptr<detail::ChannelState> state_;
+};
+
+/// The receiving end; dropping it makes later sends silent no-ops.
+class TextReceiver {
+ public:
+  TextReceiver(TextReceiver&&) = default;
+  TextReceiver& operator=(TextReceiver&&) = default;
+  ~TextReceiver();
+
+  /// The oldest waiting text, or nothing when none is waiting. Never blocks.
+  std::optional<std::string> try_receive();
+  /// The latest shot count sent since the last call, if any. Never blocks.
+  std::optional<ShotCount> try_receive_shots();
+
+ private:
+  friend std::pair<TextSender, TextReceiver> make_text_channel();
+  explicit TextReceiver(std::shared_ptr<detail::ChannelState> state) : state_(std::move(state)) {}
+  std::shared_ptr<detail::ChannelState> state_;
+};
+
+/// A new, empty channel.
+std::pair<TextSender, TextReceiver> make_text_channel();
+
+/// Sends an owned copy of every message over the channel.
+class DesktopSink final : public ProgressSink {
+ public:
+  explicit DesktopSink(TextSender sender) : sender_(std::move(sender)) {}
+  void report(std::string_view message) override { sender_.send(std::string(message)); }
+  void report_shots(std::size_t done, std::size_t total) override { sender_.send_shots({done, total}); }
+
+ private:
+  TextSender sender_;
+};
+
+}  // namespace kadrel

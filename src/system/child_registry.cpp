@@ -1,0 +1,81 @@
+#include "system/child_registry.h"
+
+#include <signal.h>
+
+namespace kadrel {
+
+std::expected<pid_t, std::string> ChildRegistry::start(const std::filesystem::path& program,
+                                                       std::span<const std::string> arguments,
+                                                       StandardStreams streams, ChildTracking tracking) {
+  // Held across the start: a stop that begins now sees this child, or refuses it.
+  std::lock_guard guard(lock_);
+  if (stopping_) return std::unexpected(STOPPING);
+  // A detached child belongs to the system: it leads a session of its own, so a
+  // Ctrl-C or hang-up meant for us does not reach it.
+  auto child = spawn_program(program, arguments, streams, tracking == ChildTracking::Detached);
+  if (child && tracking == ChildTracking::Owned) live_.insert(*child);
+  return child;
+}
+
+std::expected<ProgramEnd, std::string> ChildRegistry::wait(pid_t child) {
+  // The child is reaped under the lock: until then its number cannot be reused,
+  // so stop_all never signals a stranger that happens to get it.
+  const auto over = await_end(child);
+  std::expected<ProgramEnd, std::string> ended;
+  {
+    std::lock_guard guard(lock_);
+    if (over)
+      ended = wait_program(child);
+    else
+      ended = std::unexpected(over.error());
+    live_.erase(child);
+  }
+  ended_.notify_all();
+  return ended;
+}
+
+bool ChildRegistry::stopping() const {
+  std::lock_guard guard(lock_);
+  return stopping_;
+}
+
+std::size_t ChildRegistry::live() const {
+  std::lock_guard guard(lock_);
+  return live_.size();
+}
+
+void ChildRegistry::stop_all(std::chrono::milliseconds grace, std::chrono::milliseconds patience) {
+  std::unique_lock guard(lock_);
+  stopping_ = true;
+  // Signalled under the lock, which every reaping holds: each number is still its child's.
+  for (pid_t child : live_) signal_program(child, SIGTERM);
+  if (ended_.wait_for(guard, grace, [&] { return live_.empty(); })) return;
+  for (pid_t child : live_) signal_program(child, SIGKILL);
+  ended_.wait_for(guard, patience, [&] { return live_.empty(); });
+}
+
+void ChildRegistry::keep_scratch(const std::filesystem::path& folder) {
+  const std::lock_guard guard(lock_);
+  scratch_.insert(folder);
+}
+
+void ChildRegistry::forget_scratch(const std::filesystem::path& folder) {
+  const std::lock_guard guard(lock_);
+  scratch_.erase(folder);
+}
+
+void ChildRegistry::remove_scratch() {
+  const std::lock_guard guard(lock_);
+  for (const std::filesystem::path& folder : scratch_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  scratch_.clear();
+}
+
+ChildRegistry& live_children() {
+  static ChildRegistry registry;
+  return registry;
+}
+
+}  // namespace kadrel
