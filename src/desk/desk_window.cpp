@@ -245,7 +245,7 @@ std::expected<std::unique_ptr<DeskWindow>, std::string> DeskWindow::create(Toolk
 
   desk->review_button_ =
       addActionButton(delegate, *content, DeskAction::Review, REVIEW_TITLE, "play.rectangle", {22, 25, 103, 40});
-  desk->capcut_button_ = addActionButton(delegate, *content, DeskAction::SendToCapCut, std::string(CAPCUT_TITLE),
+  desk->send_button_ = addActionButton(delegate, *content, DeskAction::SendToEditor, std::string(SEND_TITLE),
                                          "arrow.up.forward.square", {135, 25, 158, 40});
   auto create = addActionButton(delegate, *content, DeskAction::CreateCuts, CREATE_TITLE, "scissors", {354, 24, 188, 42});
   create->setControlSize(ControlSize::Large);
@@ -279,7 +279,7 @@ void DeskWindow::refresh(std::string_view reference_name, std::string_view foota
   status_label_->setToolTip(std::string(status));
   create_button_->setEnabled(can_create);
   review_button_->setEnabled(has_result);
-  capcut_button_->setEnabled(has_result);
+  send_button_->setEnabled(has_result);
 }
 
 DeskAction DeskWindow::nextAction() {

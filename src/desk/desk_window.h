@@ -24,8 +24,8 @@ enum class DeskAction : std::uint8_t {
   ChooseOutput = 2,
   CreateCuts = 3,
   Review = 4,  ///< also "Back to editor" in the review layout
-  ShowInFinder = 5,
-  SendToCapCut = 6,
+  ShowFolder = 5,
+  SendToEditor = 6,
   WindowClosed = 7,
 };
 
@@ -45,9 +45,9 @@ inline constexpr const char* PLATFORM_LINE =
 inline constexpr const char* BRIEF_PLACEHOLDER = "Describe the story, audience, pace and language\u2026";
 inline constexpr const char* PREVIEW_BADGE = "Free preview";
 inline constexpr const char* REVIEW_TITLE = "Review";
-inline constexpr std::string_view CAPCUT_TITLE = platformText(PlatformText::SendTitle);
+inline constexpr std::string_view SEND_TITLE = systemText(SystemText::SendTitle);
 inline constexpr const char* CREATE_TITLE = "Create five cuts";
-inline constexpr std::string_view CREATE_TOOL_TIP = platformText(PlatformText::CreateToolTip);
+inline constexpr std::string_view CREATE_TOOL_TIP = systemText(SystemText::CreateToolTip);
 
 /// The window's delegate: target of every button, delegate of the brief
 /// editor and of the window. Keeps the action table (entry i is the action of
@@ -131,7 +131,7 @@ class DeskWindow {
   Label& placeholder() const { return *placeholder_; }
   Button& createButton() const { return *create_button_; }
   Button& reviewButton() const { return *review_button_; }
-  Button& capcutButton() const { return *capcut_button_; }
+  Button& sendButton() const { return *send_button_; }
 
  private:
   explicit DeskWindow(Toolkit& toolkit);
@@ -144,7 +144,7 @@ class DeskWindow {
   std::shared_ptr<Label> status_label_;
   std::shared_ptr<Button> create_button_;
   std::shared_ptr<Button> review_button_;
-  std::shared_ptr<Button> capcut_button_;
+  std::shared_ptr<Button> send_button_;
 };
 
 }  // namespace kadrel::desk

@@ -99,7 +99,7 @@ TEST(DeskWindowTest, LaysOutTheEditorInContentCoordinates) {
       {rows[1].choose_button.get(), 1, ""},
       {rows[2].choose_button.get(), 2, ""},
       {&desk->reviewButton(), 3, "play.rectangle"},
-      {&desk->capcutButton(), 4, "arrow.up.forward.square"},
+      {&desk->sendButton(), 4, "arrow.up.forward.square"},
       {&desk->createButton(), 5, "scissors"},
   };
   for (const ButtonRow& row : buttons) {
@@ -109,7 +109,7 @@ TEST(DeskWindowTest, LaysOutTheEditorInContentCoordinates) {
   }
   EXPECT_EQ(desk->delegate().actionCount(), 6u);
   EXPECT_EQ(desk->createButton().keyEquivalent(), (KeyEquivalent{KEY_RETURN, CommandModifier}));
-  EXPECT_EQ(desk->createButton().toolTip(), platformText(PlatformText::CreateToolTip));
+  EXPECT_EQ(desk->createButton().toolTip(), systemText(SystemText::CreateToolTip));
   EXPECT_EQ(desk->createButton().controlSize(), ControlSize::Large);
 
   // Separators sit between the rows only; the icons carry the rows' symbols.
@@ -130,7 +130,7 @@ TEST(DeskWindowTest, LaysOutTheEditorInContentCoordinates) {
   }
   // The three action buttons stand in one row under the status text: Review, the hand-off, Create.
   const Rect status = desk->statusLabel().frame();
-  const Rect review = desk->reviewButton().frame(), send = desk->capcutButton().frame(),
+  const Rect review = desk->reviewButton().frame(), send = desk->sendButton().frame(),
              create = desk->createButton().frame();
   EXPECT_LT(review.x + review.width, send.x);
   EXPECT_LT(send.x + send.width, create.x);
@@ -190,7 +190,7 @@ TEST(DeskWindowTest, RefreshShowsNamesTitlesAndEnabledStates) {
     EXPECT_EQ(desk->statusLabel().toolTip(), "Status text");
     EXPECT_EQ(desk->createButton().isEnabled(), c.can_create) << "case " << n;
     EXPECT_EQ(desk->reviewButton().isEnabled(), c.has_result) << "case " << n;
-    EXPECT_EQ(desk->capcutButton().isEnabled(), c.has_result) << "case " << n;
+    EXPECT_EQ(desk->sendButton().isEnabled(), c.has_result) << "case " << n;
   }
   EXPECT_EQ(rows[0].choose_button->accessibilityLabel(), "Choose Style reference");
 }
@@ -203,7 +203,7 @@ TEST(DeskWindowTest, CollectsOneActionAtATime) {
   Button& footage = *desk->rows()[1].choose_button;
   Button& create = desk->createButton();
 
-  toolkit.queue({Step::press("Change\u2026"), Step::press("Review"), Step::press(std::string(CAPCUT_TITLE)),
+  toolkit.queue({Step::press("Change\u2026"), Step::press("Review"), Step::press(std::string(SEND_TITLE)),
                  Step::pressKey({KEY_RETURN, CommandModifier})});
   EXPECT_EQ(desk->nextAction(), DeskAction::ChooseReference);
 
@@ -225,7 +225,7 @@ TEST(DeskWindowTest, CollectsOneActionAtATime) {
   EXPECT_EQ(desk->delegate().pending(), NO_ACTION);
   desk->refresh("a", "b", "c", "", true, true);
   EXPECT_EQ(desk->nextAction(), DeskAction::Review);
-  EXPECT_EQ(desk->nextAction(), DeskAction::SendToCapCut);
+  EXPECT_EQ(desk->nextAction(), DeskAction::SendToEditor);
   EXPECT_EQ(desk->nextAction(), DeskAction::CreateCuts) << "Command-Return presses Create";
 
   // Closing replaces what is pending and then stays.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "desk/gtk_toolkit.h"
+#include "system/default_handler.h"
 
 namespace kadrel::desk::gtk {
 
@@ -11,15 +12,12 @@ namespace {
 
 constexpr int FILE_MANAGER_TIMEOUT_MS = 5000;
 
-// Opens each folder with the desktop's default handler; false when one did not open.
+// Opens each folder with the desktop's default handler, started through the
+// child door like every program; false when one could not be started.
 bool showFolders(const std::vector<std::filesystem::path>& paths) {
   bool all = true;
-  for (const auto& path : paths) {
-    const std::string uri = fileUriOf(path);
-    GError* error = nullptr;
-    if (uri.empty() || !gtk_show_uri_on_window(nullptr, uri.c_str(), GDK_CURRENT_TIME, &error)) all = false;
-    if (error != nullptr) g_error_free(error);
-  }
+  for (const auto& path : paths)
+    if (!open_with_default_handler(path)) all = false;
   return all;
 }
 

@@ -3,11 +3,11 @@
 namespace kadrel::desk {
 
 static_assert([] {
-  for (std::size_t i = 0; i < PLATFORM_TEXTS.size(); ++i) {
-    if (static_cast<std::size_t>(PLATFORM_TEXTS[i].id) != i) return false;
+  for (std::size_t i = 0; i < SYSTEM_TEXTS.size(); ++i) {
+    if (static_cast<std::size_t>(SYSTEM_TEXTS[i].id) != i) return false;
   }
   return true;
-}(), "PLATFORM_TEXTS lists its rows in the order of PlatformText");
+}(), "SYSTEM_TEXTS lists its rows in the order of SystemText");
 
 std::string withFolder(std::string_view text, std::string_view folder) {
   static constexpr std::string_view MARK = "{folder}";

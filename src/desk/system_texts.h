@@ -8,7 +8,7 @@
 
 namespace kadrel::desk {
 
-enum class PlatformText : std::size_t {
+enum class SystemText : std::size_t {
   ShowFolder,              ///< the review bar's button that shows the run folder
   CreateToolTip,           ///< "Create five cuts" and its shortcut
   SendTitle,               ///< the editor hand-off's button
@@ -18,37 +18,39 @@ enum class PlatformText : std::size_t {
   AcceptedMessage,
   AcceptedInformative,
   FolderNotShown,          ///< nothing opened the run folder; "{folder}" stands for it
+  NotMainThread,           ///< why the program stops when the window is opened off the main thread
   Count,
 };
 
-struct PlatformTextRow {
-  PlatformText id;
+struct SystemTextRow {
+  SystemText id;
   std::string_view mac;
   std::string_view linux_text;
 };
 
-inline constexpr std::array<PlatformTextRow, static_cast<std::size_t>(PlatformText::Count)> PLATFORM_TEXTS{{
-    {PlatformText::ShowFolder, "Show in Finder", "Show in Files"},
-    {PlatformText::CreateToolTip, "Create five template edits on this Mac (\u2318Return)",
+inline constexpr std::array<SystemTextRow, static_cast<std::size_t>(SystemText::Count)> SYSTEM_TEXTS{{
+    {SystemText::ShowFolder, "Show in Finder", "Show in Files"},
+    {SystemText::CreateToolTip, "Create five template edits on this Mac (\u2318Return)",
      "Create five template edits on this computer (Ctrl+Return)"},
-    {PlatformText::SendTitle, "Send to CapCut", "Send to Shotcut"},
-    {PlatformText::SendMessage, "Send finished MP4s to CapCut", "Send finished MP4s to Shotcut"},
-    {PlatformText::SendInformative,
+    {SystemText::SendTitle, "Send to CapCut", "Send to Shotcut"},
+    {SystemText::SendMessage, "Send finished MP4s to CapCut", "Send finished MP4s to Shotcut"},
+    {SystemText::SendInformative,
      "Choose one platform or all five from this edit. Kadrel will ask macOS to open the files in CapCut.",
      "Choose one platform or all five from this edit. Kadrel will open the files in Shotcut."},
-    {PlatformText::ManualImportInformative,
+    {SystemText::ManualImportInformative,
      "Kadrel could not verify or open CapCut in Applications. Install CapCut if needed, open a project and "
      "import the finished MP4 from each selected platform folder.",
      "Kadrel could not verify or start Shotcut. Install it with \u201csudo apt install shotcut\u201d if needed, "
      "open a project and import the finished MP4 from each selected platform folder of the run folder:\n{folder}"},
-    {PlatformText::AcceptedMessage, "macOS accepted the request", "Shotcut is opening the drafts"},
-    {PlatformText::AcceptedInformative,
+    {SystemText::AcceptedMessage, "macOS accepted the request", "Shotcut is opening the drafts"},
+    {SystemText::AcceptedInformative,
      "Check the media panel in CapCut. If the clips are missing, import the MP4s from their platform folders "
      "manually.",
      "Check the playlist in Shotcut. If the clips are missing, import the MP4s from their platform folders "
      "manually."},
-    {PlatformText::FolderNotShown, "No file manager could show the run folder: {folder}",
+    {SystemText::FolderNotShown, "No file manager could show the run folder: {folder}",
      "No file manager could show the run folder: {folder}"},
+    {SystemText::NotMainThread, "AppKit main thread", "GTK main thread"},
 }};
 
 /// The system this program was built for.
@@ -60,8 +62,8 @@ inline constexpr System THIS_SYSTEM = System::Linux;
 #endif
 
 /// The text of a row for a system (this one unless told).
-constexpr std::string_view platformText(PlatformText id, System system = THIS_SYSTEM) {
-  const PlatformTextRow& row = PLATFORM_TEXTS[static_cast<std::size_t>(id)];
+constexpr std::string_view systemText(SystemText id, System system = THIS_SYSTEM) {
+  const SystemTextRow& row = SYSTEM_TEXTS[static_cast<std::size_t>(id)];
   return system == System::Mac ? row.mac : row.linux_text;
 }
 

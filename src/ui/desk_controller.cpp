@@ -26,8 +26,8 @@ using namespace std::chrono_literals;
 constexpr auto TICK = 32ms;
 constexpr desk::Rect PROGRESS_FRAME{0, 0, 435, 18};
 
-[[noreturn]] void stopProgram(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
+[[noreturn]] void stopProgram(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
   std::abort();
 }
@@ -145,9 +145,9 @@ std::expected<void, std::string> handle(DeskAction action, desk::DeskWindow& win
     case DeskAction::Review:
       if (state.outcome) return viewer::showReview(window, state.outcome->run_folder, state.outcome->review_page);
       return {};
-    case DeskAction::ShowInFinder:
+    case DeskAction::ShowFolder:
       return {};
-    case DeskAction::SendToCapCut:
+    case DeskAction::SendToEditor:
       if (state.outcome)
         sendToEditor(toolkit, state.outcome->run_folder, state.outcome->rendered_files, services.hand_off);
       return {};

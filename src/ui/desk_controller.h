@@ -2,11 +2,13 @@
 // The desktop application from start-up to the closing of its window: keeps
 // the user's choices, runs the pickers, starts each draft run on a worker
 // thread behind a progress alert, keeps the result, and hands Review and
-// Send to CapCut to the viewer and the CapCut hand-off.
+// the send button to the viewer and the editor hand-off.
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "desk/system_texts.h"
 #include "desk/toolkit.h"
 #include "ui/run_desktop.h"  // runDesktop, defined in run_desktop.cpp
 #include "run/run_types.h"
@@ -32,7 +34,7 @@ inline constexpr const char* RENDER_WORKER_STOPPED = "Render worker stopped";
 inline constexpr const char* PROGRESS_TITLE = "Kadrel   /   Making five cuts";
 inline constexpr const char* PROGRESS_FIRST_TEXT = "Preparing the workspace\u2026";
 inline constexpr const char* PROGRESS_BUTTON = "Working\u2026";
-inline constexpr const char* NOT_MAIN_THREAD = "AppKit main thread";
+inline constexpr std::string_view NOT_MAIN_THREAD = desk::systemText(desk::SystemText::NotMainThread);
 inline constexpr const char* THREAD_FAILED = "failed to spawn thread";
 
 /// A draft run: the request and the sink for its stage messages in, the outcome or the user's message out.

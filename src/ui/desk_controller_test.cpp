@@ -22,8 +22,8 @@ using desk::ScriptedToolkit;
 using Step = desk::ScriptStep;
 namespace fs = std::filesystem;
 
-const std::string SEND_BUTTON(desk::CAPCUT_TITLE);
-const std::string SHOW_FOLDER(viewer::FINDER_TITLE);
+const std::string SEND_BUTTON(desk::SEND_TITLE);
+const std::string SHOW_FOLDER(viewer::SHOW_FOLDER_TITLE);
 
 /// The editor as the user sees it, in one line:
 /// status | reference | footage | output | which of Create, Review, CapCut are enabled.
@@ -529,13 +529,13 @@ TEST(DeskControllerDeathTest, RefusesToRunOffTheMainThread) {
         });
         other.join();
       },
-      "AppKit main thread");
+      std::string(NOT_MAIN_THREAD));
   EXPECT_DEATH(
       {
         std::thread other([] { runDesktop(); });
         other.join();
       },
-      "AppKit main thread");
+      std::string(NOT_MAIN_THREAD));
 }
 
 TEST(DeskControllerTest, RowLabels) {

@@ -63,17 +63,17 @@ HandOffResult handOffToEditor(std::span<const RenderedFile> files, const EditorH
 }
 
 HandOffAlertText handOffAlertText(HandOffResult result, const std::filesystem::path& run_folder, desk::System system) {
-  using desk::PlatformText;
+  using desk::SystemText;
   switch (result) {
     case HandOffResult::FilesChanged:
       return {std::string(FILES_CHANGED_MESSAGE), std::string(FILES_CHANGED_INFORMATIVE)};
     case HandOffResult::ManualImport:
       return {std::string(MANUAL_IMPORT_MESSAGE),
-              desk::withFolder(desk::platformText(PlatformText::ManualImportInformative, system),
+              desk::withFolder(desk::systemText(SystemText::ManualImportInformative, system),
                                display_path(run_folder))};
     case HandOffResult::Accepted:
-      return {std::string(desk::platformText(PlatformText::AcceptedMessage, system)),
-              std::string(desk::platformText(PlatformText::AcceptedInformative, system))};
+      return {std::string(desk::systemText(SystemText::AcceptedMessage, system)),
+              std::string(desk::systemText(SystemText::AcceptedInformative, system))};
   }
   return {std::string(MANUAL_IMPORT_MESSAGE), {}};
 }

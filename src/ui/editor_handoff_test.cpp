@@ -308,16 +308,16 @@ TEST(HandOffText, EachResultSaysWhatHappenedInTheWordsOfItsSystem) {
             std::string::npos);
 }
 
-TEST(PlatformTexts, EveryRowHasBothColumnsAndLinuxNamesNoMacThing) {
-  for (const desk::PlatformTextRow& row : desk::PLATFORM_TEXTS) {
+TEST(SystemTexts, EveryRowHasBothColumnsAndLinuxNamesNoMacThing) {
+  for (const desk::SystemTextRow& row : desk::SYSTEM_TEXTS) {
     EXPECT_FALSE(row.mac.empty());
     EXPECT_FALSE(row.linux_text.empty());
     for (const char* mac_word : {"macOS", "Mac ", "CapCut", "Finder", "\u2318"})
       EXPECT_EQ(row.linux_text.find(mac_word), std::string_view::npos) << row.linux_text;
   }
-  EXPECT_NE(desk::platformText(desk::PlatformText::CreateToolTip, desk::System::Linux).find("(Ctrl+Return)"),
+  EXPECT_NE(desk::systemText(desk::SystemText::CreateToolTip, desk::System::Linux).find("(Ctrl+Return)"),
             std::string_view::npos);
-  EXPECT_NE(desk::platformText(desk::PlatformText::CreateToolTip, desk::System::Mac).find("(\u2318Return)"),
+  EXPECT_NE(desk::systemText(desk::SystemText::CreateToolTip, desk::System::Mac).find("(\u2318Return)"),
             std::string_view::npos);
 }
 

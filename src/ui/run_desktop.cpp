@@ -12,7 +12,7 @@ void runDesktop() {
   using namespace kadrel;
   using namespace kadrel::ui;
   if (!desk::isMainThread()) {
-    std::fprintf(stderr, "%s\n", NOT_MAIN_THREAD);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(NOT_MAIN_THREAD.size()), NOT_MAIN_THREAD.data());
     std::abort();
   }
   auto loaded = desk::loadGtkToolkit();

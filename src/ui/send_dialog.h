@@ -10,8 +10,8 @@
 
 namespace kadrel::ui {
 
-inline constexpr std::string_view SEND_MESSAGE = desk::platformText(desk::PlatformText::SendMessage);
-inline constexpr std::string_view SEND_INFORMATIVE = desk::platformText(desk::PlatformText::SendInformative);
+inline constexpr std::string_view SEND_MESSAGE = desk::systemText(desk::SystemText::SendMessage);
+inline constexpr std::string_view SEND_INFORMATIVE = desk::systemText(desk::SystemText::SendInformative);
 inline constexpr const char* SEND_CANCEL = "Cancel";
 inline constexpr const char* SEND_ALL = "All five";
 inline constexpr const char* RESULT_BUTTON = "OK";

@@ -74,7 +74,7 @@ std::expected<void, std::string> showReview(desk::DeskWindow& desk, const std::f
                                     {13, size.height - 40, 164, 32});
   back->setKeyEquivalent(desk::KEY_ESCAPE);
   back->setKeyEquivalentModifierMask(desk::NoModifier);
-  auto finder = desk::addActionButton(delegate, *container, desk::DeskAction::ShowInFinder, std::string(FINDER_TITLE),
+  auto folder_button = desk::addActionButton(delegate, *container, desk::DeskAction::ShowFolder, std::string(SHOW_FOLDER_TITLE),
                                       "folder", {size.width - 177, size.height - 40, 164, 32});
   // The bar's status line, between the buttons: empty unless the folder could not be shown.
   auto status = toolkit.makeLabel("");
@@ -94,13 +94,13 @@ std::expected<void, std::string> showReview(desk::DeskWindow& desk, const std::f
   if (delegate.pending() != static_cast<std::uint8_t>(desk::DeskAction::WindowClosed))
     delegate.setPending(desk::NO_ACTION);
 
-  while (desk.nextAction() == desk::DeskAction::ShowInFinder) {
+  while (desk.nextAction() == desk::DeskAction::ShowFolder) {
     if (toolkit.activateFileViewerSelecting({run_folder})) {
       status->setString("");
       status->setToolTip("");
     } else {
       const std::string text =
-          desk::withFolder(desk::platformText(desk::PlatformText::FolderNotShown), display_path(run_folder));
+          desk::withFolder(desk::systemText(desk::SystemText::FolderNotShown), display_path(run_folder));
       status->setString(text);
       status->setToolTip(text);
     }

@@ -62,24 +62,24 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
                      EXPECT_EQ(web.url(), *fileURL(r.folder, true) + "Review.html#desktop");
                      EXPECT_EQ(web.readAccessURL(), *fileURL(r.folder, true));
                      const auto& back = static_cast<const desk::Button&>(*content->subviews()[1]);
-                     const auto& finder = static_cast<const desk::Button&>(*content->subviews()[2]);
+                     const auto& folder_button = static_cast<const desk::Button&>(*content->subviews()[2]);
                      EXPECT_EQ(back.title(), "Back to editor");
-                     for (const desk::Rect& button : {back.frame(), finder.frame()}) {
+                     for (const desk::Rect& button : {back.frame(), folder_button.frame()}) {
                        EXPECT_GE(button.y, page.height) << "in the bar, above the page";
                        EXPECT_LE(button.y + button.height, bounds.height);
                        EXPECT_GE(button.x, 0);
                        EXPECT_LE(button.x + button.width, bounds.width);
                      }
                      EXPECT_LT(back.frame().x + back.frame().width, bounds.width / 2) << "back on the left";
-                     EXPECT_GT(finder.frame().x, bounds.width / 2) << "the folder on the right";
+                     EXPECT_GT(folder_button.frame().x, bounds.width / 2) << "the folder on the right";
                      EXPECT_EQ(back.tag(), 6);
                      EXPECT_EQ(back.image()->symbol, "chevron.left");
                      EXPECT_EQ(back.keyEquivalent(), (desk::KeyEquivalent{desk::KEY_ESCAPE, desk::NoModifier}));
-                     EXPECT_EQ(finder.title(), FINDER_TITLE);
-                     EXPECT_EQ(finder.tag(), 7);
+                     EXPECT_EQ(folder_button.title(), SHOW_FOLDER_TITLE);
+                     EXPECT_EQ(folder_button.tag(), 7);
                      EXPECT_EQ(r.toolkit.focus_log.back(), "WebView");
                    }),
-                   Step::press(std::string(FINDER_TITLE)), Step::press(std::string(FINDER_TITLE)), Step::press(std::string(FINDER_TITLE)),
+                   Step::press(std::string(SHOW_FOLDER_TITLE)), Step::press(std::string(SHOW_FOLDER_TITLE)), Step::press(std::string(SHOW_FOLDER_TITLE)),
                    Step::press("Back to editor")});
   ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
   EXPECT_TRUE(checked);
@@ -109,7 +109,7 @@ TEST(ReviewViewerTest, WhenNothingShowsTheFolderTheBarSaysSoWithItsPath) {
     }
     return std::string("no status line");
   };
-  r.toolkit.queue({Step::press(std::string(FINDER_TITLE)), Step::then([&] {
+  r.toolkit.queue({Step::press(std::string(SHOW_FOLDER_TITLE)), Step::then([&] {
                      said_after_failure = status_text();
                      // The status line lies inside the bar, clear of both buttons.
                      const auto content = r.desk->window().contentView();
@@ -129,7 +129,7 @@ TEST(ReviewViewerTest, WhenNothingShowsTheFolderTheBarSaysSoWithItsPath) {
                      laid_out = true;
                      r.toolkit.file_viewer_answers = true;
                    }),
-                   Step::press(std::string(FINDER_TITLE)), Step::then([&] { said_after_success = status_text(); }),
+                   Step::press(std::string(SHOW_FOLDER_TITLE)), Step::then([&] { said_after_success = status_text(); }),
                    Step::press("Back to editor")});
   ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
   EXPECT_TRUE(laid_out);
@@ -166,7 +166,7 @@ TEST(ReviewViewerTest, APressOnTheEditorWhileThePageLoadsDoesNotEndTheReview) {
     Review r;
     r.desk->refresh("", "", "", "", true, true);
     r.toolkit.web_load_runs_events = true;
-    r.toolkit.queue({Step::press(row.pressed), Step::press(std::string(FINDER_TITLE)), Step::press("Back to editor")});
+    r.toolkit.queue({Step::press(row.pressed), Step::press(std::string(SHOW_FOLDER_TITLE)), Step::press("Back to editor")});
     ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE)) << row.pressed;
     EXPECT_EQ(r.toolkit.file_viewer_requests.size(), 1u) << row.pressed;
     EXPECT_EQ(r.toolkit.remaining(), 0u) << row.pressed;
