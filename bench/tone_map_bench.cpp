@@ -33,7 +33,7 @@ int fail(const std::string& message) {
   return 1;
 }
 
-double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
+double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
 double children_cpu_seconds() {
   rusage children{};

@@ -41,7 +41,7 @@ Ids listed_ids(std::string_view text) {
   return ids;
 }
 
-std::size_t line_count(std::string_view text) { return std::count(text.begin(), text.end(), '\n'); }
+std::size_t line_count(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 const Ids KEYWORDLESS_GUIDE = {"import", "sequence", "frame", "review", "export"};
 

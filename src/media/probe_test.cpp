@@ -247,7 +247,7 @@ TEST(AnalyzeMedia, ColouredSegmentsCutAtTheirJoins) {
     EXPECT_EQ(info->boundaries.back(), info->duration);
     // Within one scored frame: 1/30 s for the reference, 1/10 s for footage.
     const double frame = is_reference ? 1.0 / 30 : 1.0 / 10;
-    for (int cut = 1; cut <= 3; ++cut) EXPECT_NEAR(info->boundaries[cut], cut, frame + 1e-6) << cut;
+    for (std::size_t cut = 1; cut <= 3; ++cut) EXPECT_NEAR(info->boundaries[cut], static_cast<double>(cut), frame + 1e-6) << cut;
   }
 }
 

@@ -163,7 +163,7 @@ std::vector<unsigned char> frame_rgb(const fs::path& file, int frame, const std:
 }
 
 Rgb pixel(const std::vector<unsigned char>& rgb, int width, int x, int y) {
-  const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
   if (at + 2 >= rgb.size()) {
     ADD_FAILURE() << "pixel " << x << "," << y << " outside a picture of " << rgb.size() << " bytes";
     return {};
@@ -398,7 +398,8 @@ std::int64_t longest_silence(const std::vector<float>& stereo, std::int64_t begi
   std::int64_t longest = 0, run = 0;
   end = std::min<std::int64_t>(end, static_cast<std::int64_t>(stereo.size() / 2));
   for (std::int64_t i = std::max<std::int64_t>(begin, 0); i < end; ++i) {
-    const bool quiet = std::fabs(stereo[2 * i]) < 0.002f && std::fabs(stereo[2 * i + 1]) < 0.002f;
+    const bool quiet = std::fabs(stereo[static_cast<std::size_t>(2 * i)]) < 0.002f &&
+                       std::fabs(stereo[static_cast<std::size_t>(2 * i + 1)]) < 0.002f;
     run = quiet ? run + 1 : 0;
     longest = std::max(longest, run);
   }

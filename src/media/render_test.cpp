@@ -143,8 +143,8 @@ TEST(RenderTest, ShotArgumentsReadFromTheKeyframeAndWidenFilterThreadsForHdr) {
                                              "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"};
   ASSERT_GE(hdr_args.size(), hdr_head.size());
   ASSERT_GE(sdr_args.size(), sdr_head.size());
-  EXPECT_EQ(std::vector<std::string>(hdr_args.begin(), hdr_args.begin() + hdr_head.size()), hdr_head);
-  EXPECT_EQ(std::vector<std::string>(sdr_args.begin(), sdr_args.begin() + sdr_head.size()), sdr_head);
+  EXPECT_EQ(std::vector<std::string>(hdr_args.begin(), hdr_args.begin() + static_cast<std::ptrdiff_t>(hdr_head.size())), hdr_head);
+  EXPECT_EQ(std::vector<std::string>(sdr_args.begin(), sdr_args.begin() + static_cast<std::ptrdiff_t>(sdr_head.size())), sdr_head);
   // The read ends with the rendered length (31 frames), not the planned 1.02 s.
   for (const auto* args : {&hdr_args, &sdr_args}) {
     EXPECT_EQ(std::count(args->begin(), args->end(), "-t"), 1);

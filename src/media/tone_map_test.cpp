@@ -39,7 +39,7 @@ TEST(ToneMap, LatticeReadsBackAsTheIdentityInCubeOrder) {
   const auto points = cube_points(*text, size);
   ASSERT_EQ(size, 3);
   ASSERT_EQ(points.size(), 27u);
-  for (int i = 0; i < 27; ++i) {
+  for (std::size_t i = 0; i < 27; ++i) {
     EXPECT_NEAR(points[i][0], static_cast<float>(i % 3) / 2, 1e-6) << i;
     EXPECT_NEAR(points[i][1], static_cast<float>(i / 3 % 3) / 2, 1e-6) << i;
     EXPECT_NEAR(points[i][2], static_cast<float>(i / 9) / 2, 1e-6) << i;
@@ -80,7 +80,7 @@ TEST(ToneMap, BakedTablesAreSharedKeptApartAndRemoved) {
       // about SDR white (PQ's top, 10,000 nits, lies past the curve's peak and clips).
       float previous = -1;
       for (int step = 0; step < size; ++step) {
-        const auto& grey = points[static_cast<std::size_t>(step) * (1 + size + size * size)];
+        const auto& grey = points[static_cast<std::size_t>(step * (1 + size + size * size))];
         EXPECT_NEAR(grey[0], grey[1], 2e-3) << table << " grey " << step;
         EXPECT_NEAR(grey[2], grey[1], 2e-3) << table << " grey " << step;
         EXPECT_GE(grey[1], previous) << table << " grey " << step;
