@@ -35,7 +35,7 @@ std::optional<std::vector<std::filesystem::path>> GtkToolkit::runOpenPanel(const
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, options.filter_name.c_str());
     for (const std::string& extension : options.extensions) {
-      // Extensions match in any case, as the platform's panels do.
+      // Extensions match in any case, as the system's panels do.
       std::string pattern = "*.";
       for (char c : extension) {
         if (std::isalpha(static_cast<unsigned char>(c))) {

@@ -353,7 +353,7 @@ void GtkToolkit::alertChanged(Alert& alert) {
     peer->accessory_added = true;
   }
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  // More than three buttons stand in a column, as on the platform's alerts.
+  // More than three buttons stand in a column, as on the system's alerts.
   GtkWidget* actions = gtk_dialog_get_action_area(GTK_DIALOG(peer->dialog));
   G_GNUC_END_IGNORE_DEPRECATIONS
   if (alert.buttons().size() > 3) {

@@ -76,7 +76,7 @@ enum class LineBreak : std::uint8_t { Clip, WordWrap, TruncateMiddle };
 enum class ImagePosition : std::uint8_t { None, Leading };
 enum class ControlSize : std::uint8_t { Regular, Large };
 
-/// Modifier keys of a key equivalent. Command is the platform's command key
+/// Modifier keys of a key equivalent. Command is the system's command key
 /// (Control on Linux).
 enum ModifierMask : unsigned {
   NoModifier = 0,
