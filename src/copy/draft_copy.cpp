@@ -1,8 +1,7 @@
 #include "copy/draft_copy.h"
 
 #include <string>
-
-#include "copy/platforms.h"
+#include <utility>
 
 namespace kadrel {
 namespace {
@@ -26,17 +25,32 @@ std::string post_text(const Platform& platform, std::string_view brief) {
 
 }  // namespace
 
-DraftPlan plan_drafts(std::string_view brief, std::string guide_text, nlohmann::json guide_steps) {
-  DraftPlan plan = nlohmann::json::object();
-  plan["_guide"] = std::move(guide_text);
-  plan["_steps"] = std::move(guide_steps);
-  for (const Platform& platform : PLATFORMS) {
-    plan[std::string(platform.name)] = {
-        {"shots", nlohmann::json::array()},
-        {"edit", std::string(platform.format)},
-        {"script", script_text(platform, brief)},
-        {"post", post_text(platform, brief)},
-    };
+nlohmann::json guide_steps_json(std::span<const GuideStepCard> steps) {
+  nlohmann::json array = nlohmann::json::array();
+  for (const GuideStepCard& step : steps) {
+    array.push_back({
+        {"id", step.id},
+        {"instruction", step.instruction},
+        {"source", step.source},
+        {"media", step.media},
+        {"tip", step.tip},
+        {"evidence", step.evidence},
+        {"related", step.related},
+    });
+  }
+  return array;
+}
+
+DraftPlan plan_drafts(std::string_view brief, std::string guide_text, std::vector<GuideStepCard> guide_steps) {
+  DraftPlan plan;
+  plan.guide_text = std::move(guide_text);
+  plan.guide_steps = std::move(guide_steps);
+  for (std::size_t i = 0; i < PLATFORMS.size(); ++i) {
+    const Platform& platform = PLATFORMS[i];
+    PlatformCopy& copy = plan.platforms[i];
+    copy.script = script_text(platform, brief);
+    copy.post = post_text(platform, brief);
+    copy.edit = std::string(platform.format);
   }
   return plan;
 }

@@ -5,43 +5,57 @@
 #include <string>
 #include <vector>
 
+#include "common/json_text.h"
 #include "copy/platforms.h"
 
 namespace kadrel {
 namespace {
 
 TEST(DraftCopy, TextsForAPlainBrief) {
-  const DraftPlan plan = plan_drafts("Morning coffee routine", "", nlohmann::json::array());
-  EXPECT_EQ(plan.at("Instagram").at("script"),
+  const DraftPlan plan = plan_drafts("Morning coffee routine", "", {});
+  const PlatformCopy& instagram = plan.platforms[0];
+  EXPECT_EQ(instagram.script,
             "Start with the reveal.\nShow the main moment for Morning coffee routine. Save this for later.");
-  EXPECT_EQ(plan.at("Instagram").at("post"),
-            "Morning coffee routine \u2014 Start with the reveal. Save this for later.");
-  EXPECT_EQ(plan.at("Instagram").at("edit"),
-            "Reels \u00b7 visual payoff first, then a saveable detail and loop back");
-  EXPECT_EQ(plan.at("X").at("post"), "Morning coffee routine \u2014 See the result in seconds. What would you change?");
-  EXPECT_EQ(plan.at("X").at("script"),
+  EXPECT_EQ(instagram.post, "Morning coffee routine \u2014 Start with the reveal. Save this for later.");
+  EXPECT_EQ(instagram.edit, "Reels \u00b7 visual payoff first, then a saveable detail and loop back");
+  EXPECT_EQ(plan.platforms[4].post,
+            "Morning coffee routine \u2014 See the result in seconds. What would you change?");
+  EXPECT_EQ(plan.platforms[4].script,
             "See the result in seconds.\nShow the main moment for Morning coffee routine. What would you change?");
-  EXPECT_EQ(plan.at("Facebook").at("script"),
+  EXPECT_EQ(plan.platforms[2].script,
             "Here\u2019s how it started.\nShow the main moment for Morning coffee routine. "
             "Share this with someone who would try it.");
 }
 
 TEST(DraftCopy, PlanShape) {
-  const nlohmann::json steps = nlohmann::json::array({{{"id", "import"}, {"tip", "ตรวจคำ"}}});
+  const std::vector<GuideStepCard> steps = {
+      {"import", "Import", "https://x", "Guide/import.jpg", "ตรวจคำ", {"diagram"}, {"sequence"}}};
   const DraftPlan plan = plan_drafts("Morning coffee routine", "- Import [import](https://x)\n", steps);
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : plan.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"Facebook", "Instagram", "TikTok", "X", "YouTube", "_guide", "_steps"}));
-  EXPECT_FALSE(plan.contains("_metrics"));
-  EXPECT_EQ(plan.at("_guide"), "- Import [import](https://x)\n");
-  EXPECT_EQ(plan.at("_steps"), steps);
-  for (const Platform& platform : PLATFORMS) {
-    const nlohmann::json& draft = plan.at(std::string(platform.name));
+  EXPECT_EQ(plan.guide_text, "- Import [import](https://x)\n");
+  EXPECT_EQ(plan.guide_steps, steps);
+  EXPECT_TRUE(plan.planning_metrics.is_null());
+  for (std::size_t i = 0; i < PLATFORMS.size(); ++i) {
+    const Platform& platform = PLATFORMS[i];
     SCOPED_TRACE(std::string(platform.name));
-    EXPECT_EQ(draft.size(), 4u);
-    EXPECT_EQ(draft.at("shots"), nlohmann::json::array());
-    EXPECT_EQ(draft.at("edit"), platform.format);
+    EXPECT_EQ(&plan.copy_for(platform), &plan.platforms[i]);
+    EXPECT_EQ(plan.platforms[i].edit, platform.format);
+    EXPECT_TRUE(plan.platforms[i].script.starts_with(platform.hook));
+    EXPECT_TRUE(plan.platforms[i].captions.empty());
   }
+}
+
+TEST(DraftCopy, GuideStepsAsJsonObjects) {
+  const std::vector<GuideStepCard> steps = {
+      {"import", "Choose Media > Import.", "https://x/import", "Guide/import.jpg", "Line one\nline two",
+       {"diagram"}, {"sequence", "frame"}},
+      {"srt", "Import \"my.srt\"", "https://x/srt", "", "", {}, {}},
+  };
+  EXPECT_EQ(json_compact(guide_steps_json(steps)),
+            R"([{"evidence":["diagram"],"id":"import","instruction":"Choose Media > Import.","media":"Guide/import.jpg",)"
+            R"("related":["sequence","frame"],"source":"https://x/import","tip":"Line one\nline two"},)"
+            R"({"evidence":[],"id":"srt","instruction":"Import \"my.srt\"","media":"","related":[],"source":"https://x/srt",)"
+            R"("tip":""}])");
+  EXPECT_EQ(json_compact(guide_steps_json({})), "[]");
 }
 
 TEST(DraftCopy, BriefIsCarriedUnchanged) {
@@ -53,13 +67,13 @@ TEST(DraftCopy, BriefIsCarriedUnchanged) {
       std::string(8192, 'z'),
   };
   for (std::size_t i = 0; i < briefs.size(); ++i) {
-    const DraftPlan plan = plan_drafts(briefs[i], "", nlohmann::json::array());
+    const DraftPlan plan = plan_drafts(briefs[i], "", {});
     for (const Platform& platform : PLATFORMS) {
-      const nlohmann::json& draft = plan.at(std::string(platform.name));
-      EXPECT_EQ(draft.at("script"), std::string(platform.hook) + "\nShow the main moment for " + briefs[i] + ". " +
+      const PlatformCopy& draft = plan.copy_for(platform);
+      EXPECT_EQ(draft.script, std::string(platform.hook) + "\nShow the main moment for " + briefs[i] + ". " +
                                         std::string(platform.call_to_action))
           << "row " << i << " " << platform.name;
-      EXPECT_EQ(draft.at("post"), briefs[i] + " \u2014 " + std::string(platform.hook) + " " +
+      EXPECT_EQ(draft.post, briefs[i] + " \u2014 " + std::string(platform.hook) + " " +
                                       std::string(platform.call_to_action))
           << "row " << i << " " << platform.name;
     }

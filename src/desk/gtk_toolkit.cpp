@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <map>
 
+#include "common/file_url.h"
+
 namespace kadrel::desk::gtk {
 
 namespace {
@@ -112,12 +114,7 @@ void setCss(Peer& peer, GtkWidget* target, const std::string& text) {
   gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(peer.provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
-std::string fileUriOf(const std::filesystem::path& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string out = uri != nullptr ? uri : "";
-  g_free(uri);
-  return out;
-}
+std::string fileUriOf(const std::filesystem::path& path) { return file_url(path, false).value_or(""); }
 
 GtkToolkit::GtkToolkit() {
   g_set_application_name(APPLICATION_NAME);

@@ -67,7 +67,7 @@ inline WindowPeer* peerOf(const Window& window) { return static_cast<WindowPeer*
 /// Applies a widget's own style sheet, replacing the one it had.
 void setCss(Peer& peer, GtkWidget* target, const std::string& text);
 
-/// The file URI of a path; empty when it has none.
+/// The file URI of a path (common/file_url.h); empty when it has none.
 std::string fileUriOf(const std::filesystem::path& path);
 
 class GtkToolkit final : public Toolkit {

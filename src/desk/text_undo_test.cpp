@@ -13,10 +13,10 @@ namespace {
 // script of user actions can be played and the text read after each undo.
 class Buffer {
  public:
-  void type(std::size_t at, const std::string& text, EditOrigin origin = EditOrigin::Typing) {
+  void type(std::size_t at, const std::string& typed, EditOrigin origin = EditOrigin::Typing) {
     stack.setOrigin(origin);
     stack.beginAction();
-    apply({true, at, text});
+    apply({true, at, typed});
     stack.endAction();
   }
   void erase(std::size_t at, std::size_t count) {
@@ -25,13 +25,13 @@ class Buffer {
     stack.endAction();
   }
   // Select-and-replace: one action holding a delete and an insert.
-  void replace(std::size_t at, std::size_t count, const std::string& text, EditOrigin origin) {
+  void replace(std::size_t at, std::size_t count, const std::string& typed, EditOrigin origin) {
     stack.setOrigin(origin);
     stack.beginAction();
     stack.beginAction();  // nested, as GTK's paste does inside its own action
     apply({false, at, slice(at, count)});
     stack.endAction();
-    apply({true, at, text});
+    apply({true, at, typed});
     stack.endAction();
   }
   void undo() { replay(stack.undo()); }

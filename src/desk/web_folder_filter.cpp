@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "common/percent_escapes.h"
+#include "common/file_url.h"
 
 namespace kadrel::desk {
 
@@ -18,31 +18,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (a != prefix[i]) return false;
   }
   return true;
-}
-
-// The file-system path a "file:" URL names, as a browser reads it: host empty or
-// "localhost", backslashes taken as slashes, escapes decoded. Empty for any other form.
-std::optional<std::filesystem::path> pathOfFileURL(std::string_view url) {
-  if (!startsWithNoCase(url, "file:")) return std::nullopt;
-  std::string rest(url.substr(5));
-  for (char& c : rest) {
-    if (c == '\\') c = '/';
-  }
-  rest = rest.substr(0, rest.find_first_of("?#"));
-  if (rest.starts_with("//")) {
-    const std::size_t slash = rest.find('/', 2);
-    if (slash == std::string::npos) return std::nullopt;
-    const std::string host = rest.substr(2, slash - 2);
-    if (!host.empty() && !startsWithNoCase(host, "localhost")) return std::nullopt;
-    if (!host.empty() && host.size() != 9) return std::nullopt;
-    rest = rest.substr(slash);
-  }
-  if (!rest.starts_with('/')) return std::nullopt;
-  std::optional<std::string> decoded = percent_decoded(rest);
-  if (!decoded) return std::nullopt;
-  std::string& bytes = *decoded;
-  if (bytes.find('\0') != std::string::npos) return std::nullopt;
-  return std::filesystem::path(bytes);
 }
 
 // Strictly below `folder`, component by component.
@@ -91,9 +66,8 @@ WebFolderFilter::WebFolderFilter(std::string folder_url, std::filesystem::path f
 
 std::expected<WebFolderFilter, std::string> WebFolderFilter::forFolderURL(std::string_view folder_url,
                                                                          ResolvePath resolve) {
-  if (!folder_url.ends_with('/') || folder_url.find_first_of("?#") != std::string_view::npos)
-    return std::unexpected("not a folder URL: " + std::string(folder_url));
-  const std::optional<std::filesystem::path> path = pathOfFileURL(folder_url);
+  if (!is_folder_url(folder_url)) return std::unexpected("not a folder URL: " + std::string(folder_url));
+  const std::optional<std::filesystem::path> path = path_of_file_url(folder_url);
   if (!path) return std::unexpected("not a file URL: " + std::string(folder_url));
   std::optional<std::filesystem::path> folder = resolve(*path);
   if (!folder) return std::unexpected("the folder cannot be resolved: " + path->string());
@@ -103,7 +77,7 @@ std::expected<WebFolderFilter, std::string> WebFolderFilter::forFolderURL(std::s
 bool WebFolderFilter::allows(std::string_view url) const {
   if (startsWithNoCase(url, "data:") || startsWithNoCase(url, "blob:")) return true;
   if (url == "about:blank") return true;
-  const std::optional<std::filesystem::path> path = pathOfFileURL(url);
+  const std::optional<std::filesystem::path> path = path_of_file_url(url);
   if (!path) return false;
   // Resolving follows every link and "..", so only where the file really is counts.
   const std::optional<std::filesystem::path> resolved = resolve_(*path);
@@ -111,21 +85,7 @@ bool WebFolderFilter::allows(std::string_view url) const {
 }
 
 std::string WebFolderFilter::urlOf(const std::filesystem::path& relative) const {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  std::string url = folder_url_;
-  for (unsigned char c : relative.generic_string()) {
-    // What a browser leaves as it is in a path; everything else is escaped.
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       std::string_view("-._~/!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
-    if (plain) {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += HEX[c >> 4];
-      url += HEX[c & 15];
-    }
-  }
-  return url;
+  return folder_url_ + url_path_escaped(relative.generic_string());
 }
 
 std::string WebFolderFilter::contentRules(const std::vector<std::filesystem::path>& relative_files) const {

@@ -93,17 +93,11 @@ const LessonMedia* lesson_for(std::string_view id) {
 }
 
 std::expected<void, std::string> write_guide_media(const std::filesystem::path& run_folder,
-                                                   const nlohmann::json& steps) {
+                                                   std::span<const GuideStepCard> steps) {
   const std::filesystem::path folder = run_folder / GUIDE_FOLDER;
   if (auto created = create_folder(folder); !created) return created;
-  if (!steps.is_array()) return {};
-  for (const nlohmann::json& step : steps) {
-    std::string_view id;
-    if (step.is_object()) {
-      const auto found = step.find("id");
-      if (found != step.end() && found->is_string()) id = found->get_ref<const std::string&>();
-    }
-    const LessonMedia* lesson = lesson_for(id);
+  for (const GuideStepCard& step : steps) {
+    const LessonMedia* lesson = lesson_for(step.id);
     if (lesson == nullptr) continue;
     if (auto written = write_file(folder / lesson->file_name, lesson->bytes); !written) return written;
   }

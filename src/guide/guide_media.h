@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "copy/draft_copy.h"
 
 namespace kadrel {
 
@@ -26,9 +26,9 @@ struct LessonMedia {
 const LessonMedia* lesson_for(std::string_view id);
 
 /// Creates `Guide` inside the run folder (failing if it exists) and writes the
-/// lesson file of each step object's "id" into it, creating or truncating it.
+/// lesson file of each step's id into it, creating or truncating it.
 /// Returns the first system error; files written before it stay.
 std::expected<void, std::string> write_guide_media(const std::filesystem::path& run_folder,
-                                                   const nlohmann::json& steps);
+                                                   std::span<const GuideStepCard> steps);
 
 }  // namespace kadrel

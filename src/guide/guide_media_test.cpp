@@ -95,15 +95,20 @@ TEST(GuideMedia, WritesTheLessonsOfAGuideOnce) {
 
 TEST(GuideMedia, StepsWithoutALessonWriteNothing) {
   testing::TempDir run;
-  const nlohmann::json steps = {{{"id", 7}}, {{"id", "Import"}}, "trim", {{"media", "Guide/trim.mp4"}},
-                                {{"id", "crop"}}};
+  // Only the id counts: a step's media link names no file to write.
+  std::vector<GuideStepCard> steps(5);
+  steps[0].id = "Import";
+  steps[1].id = "trim.mp4";
+  steps[2].media = "Guide/trim.mp4";
+  steps[3].id = "crop";
+  steps[4].id = "premiere";
   ASSERT_TRUE(write_guide_media(run.path(), steps).has_value());
   EXPECT_EQ(folder_names(run / "Guide"), std::vector<std::string>{"crop.mp4"});
 }
 
 TEST(GuideMedia, MissingRunFolderFailsWithTheSystemsText) {
   testing::TempDir run;
-  const auto written = write_guide_media(run / "gone", nlohmann::json::array());
+  const auto written = write_guide_media(run / "gone", {});
   ASSERT_FALSE(written.has_value());
   EXPECT_NE(written.error().find("(os error 2)"), std::string::npos) << written.error();
 }

@@ -51,21 +51,15 @@ std::string media_path(const LessonMedia& lesson) {
   return path;
 }
 
-nlohmann::json step_object(const GuideStep& row, const LessonMedia* lesson, bool within_budget) {
-  nlohmann::json related = nlohmann::json::array();
-  for (std::string_view id : next_ids(row.next)) related.push_back(std::string(id));
-  nlohmann::json evidence = nlohmann::json::array();
-  if (lesson != nullptr && within_budget)
-    for (std::string_view label : lesson->evidence) evidence.push_back(std::string(label));
-  return {
-      {"id", std::string(row.id)},
-      {"instruction", std::string(row.instruction)},
-      {"source", std::string(row.source)},
-      {"media", lesson != nullptr ? media_path(*lesson) : std::string()},
-      {"tip", lesson != nullptr ? std::string(trim_unicode(lesson->caption)) : std::string()},
-      {"evidence", std::move(evidence)},
-      {"related", std::move(related)},
-  };
+GuideStepCard step_card(const GuideStep& row, const LessonMedia* lesson, bool within_budget) {
+  GuideStepCard card{std::string(row.id), std::string(row.instruction), std::string(row.source), {}, {}, {}, {}};
+  for (std::string_view id : next_ids(row.next)) card.related.emplace_back(id);
+  if (lesson == nullptr) return card;
+  card.media = media_path(*lesson);
+  card.tip = std::string(trim_unicode(lesson->caption));
+  if (within_budget)
+    for (std::string_view label : lesson->evidence) card.evidence.emplace_back(label);
+  return card;
 }
 
 /// The steps whose evidence fits the budget, spent in chosen order; a step that
@@ -115,13 +109,13 @@ RankedGuide rank_capcut_guide(std::string_view brief) {
   }
   const auto within_budget = steps_within_budget(chosen);
 
-  RankedGuide guide{std::string(), nlohmann::json::array()};
+  RankedGuide guide;
   for (const GuideStep& row : rows) {
     if (!has(chosen, row.id)) continue;
     const LessonMedia* lesson = lesson_for(row.id);
     guide.guide_text += step_line(row);
     if (lesson != nullptr) guide.guide_text.append(ILLUSTRATED_STEP_LINK).append(media_path(*lesson)).append(")\n");
-    guide.steps.push_back(step_object(row, lesson, within_budget.contains(row.id)));
+    guide.steps.push_back(step_card(row, lesson, within_budget.contains(row.id)));
   }
   return guide;
 }

@@ -6,9 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "copy/brief_reading.h"
+#include "copy/draft_copy.h"
 #include "guide/guide_catalogue.h"
 
 namespace kadrel {
@@ -16,10 +15,10 @@ namespace kadrel {
 /// Evidence items allowed across one CapCut guide.
 inline constexpr std::size_t MEDIA_BUDGET = 6;
 
-/// The CapCut guide: Markdown lines and step objects, both in catalogue order.
+/// The CapCut guide: Markdown lines and steps, both in catalogue order.
 struct RankedGuide {
   std::string guide_text;
-  nlohmann::json steps;  ///< array of objects: evidence, id, instruction, media, related, source, tip
+  std::vector<GuideStepCard> steps;
 };
 
 /// The CapCut guide for the brief: the steps it asks for, closed over their `next`

@@ -13,16 +13,16 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-Ids step_ids(const nlohmann::json& steps) {
+Ids step_ids(const std::vector<GuideStepCard>& steps) {
   Ids ids;
-  for (const nlohmann::json& step : steps) ids.push_back(step.at("id").get<std::string>());
+  for (const GuideStepCard& step : steps) ids.push_back(step.id);
   return ids;
 }
 
-Ids ids_with_evidence(const nlohmann::json& steps) {
+Ids ids_with_evidence(const std::vector<GuideStepCard>& steps) {
   Ids ids;
-  for (const nlohmann::json& step : steps)
-    if (!step.at("evidence").empty()) ids.push_back(step.at("id").get<std::string>());
+  for (const GuideStepCard& step : steps)
+    if (!step.evidence.empty()) ids.push_back(step.id);
   return ids;
 }
 
@@ -105,30 +105,31 @@ TEST(GuideRanking, KeywordlessGuideTextAndStepObject) {
       "those shots. [import](https://www.capcut.com/resource/capcut-desktop-tutorial)\n"
       "  [Illustrated step](Guide/import.jpg)\n"
       "- Drag shot-00.mp4"));
-  EXPECT_EQ(json_compact(guide.steps.at(2)),
+  EXPECT_EQ(json_compact(guide_steps_json(guide.steps).at(2)),
             "{\"evidence\":[\"diagram\"],\"id\":\"frame\",\"instruction\":\"With a shot on the timeline, "
             "click Ratio below the preview. Match the platform draft (9:16, 4:5 or 16:9). Review the first, "
             "middle and last frames for clipped faces and unwanted padding.\",\"media\":\"Guide/frame.jpg\","
             "\"related\":[\"review\"],\"source\":\"https://www.capcut.com/resource/"
             "how-to-crop-and-zoom-a-video-in-capcut\",\"tip\":\"Use Ratio to match the draft canvas.\\nCheck "
             "the start, middle and end for clipped action.\"}");
-  EXPECT_EQ(guide.steps.at(4).at("related"), nlohmann::json::array());
+  EXPECT_EQ(guide.steps.at(4).related, Ids{});
 }
 
 TEST(GuideRanking, VideoStepOutsideTheBudgetKeepsItsLesson) {
   const RankedGuide guide = rank_capcut_guide("trim, split, transition and crop");
   const auto transition = std::find_if(guide.steps.begin(), guide.steps.end(),
-                                       [](const nlohmann::json& s) { return s.at("id") == "transition"; });
+                                       [](const GuideStepCard& s) { return s.id == "transition"; });
   ASSERT_NE(transition, guide.steps.end());
-  EXPECT_EQ(transition->at("media"), "Guide/transition.mp4");
-  EXPECT_EQ(transition->at("tip"),
+  EXPECT_EQ(transition->media, "Guide/transition.mp4");
+  EXPECT_EQ(transition->tip,
             "Place two clips side by side on one track.\nDrag an effect from Transitions onto the join.\n"
             "Adjust Duration and preview the whole transition.");
-  EXPECT_EQ(transition->at("evidence"), nlohmann::json::array());
+  EXPECT_EQ(transition->evidence, Ids{});
   EXPECT_NE(guide.guide_text.find("  [Illustrated step](Guide/transition.mp4)\n"), std::string::npos);
   const auto trim = std::find_if(guide.steps.begin(), guide.steps.end(),
-                                 [](const nlohmann::json& s) { return s.at("id") == "trim"; });
-  EXPECT_EQ(trim->at("evidence"), nlohmann::json({"0.75s", "2.25s", "3.75s"}));
+                                 [](const GuideStepCard& s) { return s.id == "trim"; });
+  ASSERT_NE(trim, guide.steps.end());
+  EXPECT_EQ(trim->evidence, (Ids{"0.75s", "2.25s", "3.75s"}));
 }
 
 TEST(GuideRanking, FollowNextExtendsBreadthFirst) {

@@ -9,7 +9,6 @@ namespace kadrel {
 namespace {
 
 constexpr double SECONDS_PER_INITIAL_SLOT = 5.0;
-constexpr double SHORTEST_SLOT = 0.4;
 constexpr double SLOT_TOLERANCE = 1e-9;
 
 struct Segment {
@@ -19,7 +18,7 @@ struct Segment {
   std::uint64_t slots = 0;
 
   bool can_take_slot() const {
-    return length + SLOT_TOLERANCE >= static_cast<double>(slots + 1) * SHORTEST_SLOT;
+    return length + SLOT_TOLERANCE >= static_cast<double>(slots + 1) * SHORTEST_SHOT_SECONDS;
   }
   double per_slot() const { return length / static_cast<double>(slots); }
 };
@@ -85,7 +84,7 @@ std::vector<Shot> allocate_shots(std::span<const MediaInfo> footage, std::uint64
   std::vector<std::vector<Shot>> candidates(footage.size());
   for (const Segment& s : segments) {
     if (s.slots == 0) continue;
-    const double slot = std::max(s.length / static_cast<double>(s.slots), SHORTEST_SLOT);
+    const double slot = std::max(s.length / static_cast<double>(s.slots), SHORTEST_SHOT_SECONDS);
     for (std::uint64_t i = 0; i < s.slots; ++i)
       candidates[s.clip].push_back({s.clip, s.start + slot * static_cast<double>(i), slot});
   }

@@ -26,6 +26,10 @@ struct MediaInfo {
   ColourTags colour;              ///< of the first video stream
 };
 
+/// The shortest shot of a draft, in seconds: no footage clip is shorter, no slot
+/// of the shot pool and no planned shot either.
+inline constexpr double SHORTEST_SHOT_SECONDS = 0.4;
+
 /// A stretch of one footage clip: the unit of the shot pool, the plans and the rendering.
 struct Shot {
   std::uint64_t clip = 0;  ///< 0-based index into the run's footage list

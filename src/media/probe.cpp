@@ -70,7 +70,7 @@ std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output
   auto duration = parse_decimal(*duration_text);
   if (!duration) return std::unexpected(duration.error());
   // Written so that NaN fails both comparisons and is refused.
-  if (!(*duration >= SHORTEST_INPUT_SECONDS && *duration <= LONGEST_INPUT_SECONDS))
+  if (!(*duration >= SHORTEST_SHOT_SECONDS && *duration <= LONGEST_INPUT_SECONDS))
     return std::unexpected(DURATION_OUT_OF_RANGE);
   const ColourTags colour{string_or_empty(*video, "color_range"), string_or_empty(*video, "color_space"),
                           string_or_empty(*video, "color_transfer"), string_or_empty(*video, "color_primaries")};

@@ -17,9 +17,10 @@ inline constexpr const char* NO_VIDEO = "No video";
 inline constexpr const char* MISSING_DURATION = "Missing duration";
 inline constexpr const char* DURATION_OUT_OF_RANGE = "Choose clips between 0.4 seconds and 24 hours";
 
-/// Shortest and longest accepted input, in seconds (both inclusive).
-inline constexpr double SHORTEST_INPUT_SECONDS = 0.4;
+/// The longest accepted input, in seconds (inclusive); the shortest is SHORTEST_SHOT_SECONDS.
 inline constexpr double LONGEST_INPUT_SECONDS = 86400.0;
+static_assert(SHORTEST_SHOT_SECONDS == 0.4 && LONGEST_INPUT_SECONDS == 86400.0,
+              "DURATION_OUT_OF_RANGE spells out both limits");
 
 /// What the probe's JSON says about one input.
 struct ProbeFacts {

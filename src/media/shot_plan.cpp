@@ -43,15 +43,15 @@ std::vector<Shot> plan_platform_shots(const Platform& platform, const MediaInfo&
   std::vector<Shot> plan;
   std::uint64_t h = 0;
   for (std::uint64_t p : order) {
-    if (budget < SHORTEST_PLANNED_SHOT) break;
+    if (budget < SHORTEST_SHOT_SECONDS) break;
     const std::uint64_t r = h * (reference_shots - 1) / step;
     double length = pace * (b[r + 1] - b[r]);
-    if (length < SHORTEST_PLANNED_SHOT) length = SHORTEST_PLANNED_SHOT;
+    if (length < SHORTEST_SHOT_SECONDS) length = SHORTEST_SHOT_SECONDS;
     if (length > longest) length = longest;
 
     const Shot& slot = pool[p];
     const double n = slot.duration;
-    const double fitted = std::max(pace * n / (pace + SLOT_MARGIN), SHORTEST_PLANNED_SHOT);
+    const double fitted = std::max(pace * n / (pace + SLOT_MARGIN), SHORTEST_SHOT_SECONDS);
     const double duration = std::min({length, fitted, n, budget});
     plan.push_back({slot.clip, slot.in_point + platform.in_point_bias * (n - duration), duration});
 

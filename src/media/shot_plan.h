@@ -9,18 +9,16 @@
 
 namespace kadrel {
 
-/// Shortest planned shot, and the least budget left for one more.
-inline constexpr double SHORTEST_PLANNED_SHOT = 0.4;
-
 /// The pool positions a plan walks: `preferred_order` without invalid positions and
 /// repeats when it is not empty, otherwise every pool shot once from `rotation` on.
 std::vector<std::uint64_t> plan_order(std::uint64_t rotation, std::size_t pool_size,
                                       std::span<const std::uint64_t> preferred_order);
 
 /// The platform's shots in timeline order: the reference's shot lengths scaled by
-/// `pace` and cycled, each bounded by 0.4 s, 4 × `pace` and its pool shot, placed in
-/// the pool slot by `in_point_bias`, until the budget (the smaller of `target_seconds`
-/// and reference duration × `pace` + 1) has less than 0.4 s left. Pure; never fails.
+/// `pace` and cycled, each bounded by SHORTEST_SHOT_SECONDS, 4 × `pace` and its pool
+/// shot, placed in the pool slot by `in_point_bias`, until the budget (the smaller of
+/// `target_seconds` and reference duration × `pace` + 1) has less than
+/// SHORTEST_SHOT_SECONDS left. Pure; never fails.
 /// An empty order, or a reference without a shot, gives an empty plan.
 std::vector<Shot> plan_platform_shots(const Platform& platform, const MediaInfo& reference,
                                       std::span<const Shot> pool,

@@ -119,13 +119,21 @@ std::expected<void, std::string> ToneMapLuts::make_folder() {
 std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRunner& tools,
                                                                    std::string_view transfer,
                                                                    std::string_view primaries) {
-  const std::lock_guard lock(mutex_);
   const std::string name = std::string(transfer) + "-" + std::string(primaries);
-  if (auto found = baked_.find(name); found != baked_.end()) return found->second;
-  if (folder_.empty())
-    if (auto made = make_folder(); !made) return std::unexpected(std::move(made.error()));
+  Signal* signal = nullptr;
+  std::filesystem::path folder;
+  {
+    const std::lock_guard lock(mutex_);
+    if (folder_.empty())
+      if (auto made = make_folder(); !made) return std::unexpected(std::move(made.error()));
+    folder = folder_;
+    signal = &signals_[name];
+  }
 
-  const std::filesystem::path lattice = folder_ / LATTICE_FILE;
+  // Only callers for this signal wait here; a failed bake leaves the file empty for the next one to try.
+  const std::lock_guard bake(signal->bake);
+  if (!signal->file.empty()) return signal->file;
+  const std::filesystem::path lattice = folder / LATTICE_FILE;
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(std::move(command.error()));
   const std::string size = std::to_string(TONE_MAP_LATTICE * TONE_MAP_LATTICE) + "x" + std::to_string(TONE_MAP_LATTICE);
@@ -137,9 +145,9 @@ std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRun
   auto text = cube_text(*mapped, TONE_MAP_LATTICE);
   if (!text) return std::unexpected(std::move(text.error()));
 
-  std::filesystem::path file = folder_ / (name + ".cube");
+  std::filesystem::path file = folder / (name + ".cube");
   if (auto written = write_file(file, *text); !written) return std::unexpected(std::move(written.error()));
-  baked_.emplace(name, file);
+  signal->file = file;
   return file;
 }
 

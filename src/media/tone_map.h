@@ -48,7 +48,8 @@ std::string filter_graph_value(std::string_view value);
 /// The tone-mapping tables of one or more runs, baked on first use into a private
 /// folder under the system's temporary folder, which goes with the object (or, when
 /// a stop signal ends the process, with the stop: ChildRegistry::remove_scratch).
-/// Thread-safe: callers asking at once for the same signal wait for one bake.
+/// Thread-safe: callers asking at once for the same signal wait for one bake;
+/// a bake for one signal never holds up a caller asking for another.
 class ToneMapLuts {
  public:
   ToneMapLuts() = default;
@@ -62,11 +63,17 @@ class ToneMapLuts {
                                                         std::string_view primaries);
 
  private:
+  /// One signal's table: its lock is held across the signal's bake.
+  struct Signal {
+    std::mutex bake;
+    std::filesystem::path file;  ///< empty until baked
+  };
+
   std::expected<void, std::string> make_folder();
 
-  std::mutex mutex_;
+  std::mutex mutex_;  ///< guards folder_ and signals_, never held across a bake
   std::filesystem::path folder_;  ///< empty until the first bake; holds the lattice and the tables
-  std::map<std::string, std::filesystem::path> baked_;
+  std::map<std::string, Signal> signals_;  ///< by "transfer-primaries"; entries stay where they are
 };
 
 }  // namespace kadrel

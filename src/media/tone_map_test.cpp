@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <expected>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -96,6 +98,48 @@ TEST(ToneMap, BakedTablesAreSharedKeptApartAndRemoved) {
     EXPECT_TRUE(testing::run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:d=0.1", "-vf", graph, "-f", "null", "-"}));
   }
   EXPECT_FALSE(fs::exists(hlg.parent_path()));
+}
+
+TEST(ToneMap, ABakeHoldsUpOnlyTheCallersOfItsSignal) {
+  // The PQ bake ends only once an HLG table has been baked: were the bakes of
+  // different signals to wait for each other, the PQ bake would give up and fail.
+  TempDir dir;
+  const fs::path tools = dir / "tools";
+  ASSERT_TRUE(fs::create_directory(tools));
+  const testing::TemporaryFolderSetting setting(dir.path());
+  const std::string bytes = std::to_string(TONE_MAP_LATTICE * TONE_MAP_LATTICE * TONE_MAP_LATTICE * 3 * 4);
+  const std::string pq_started = (dir / "pq-started").string();
+  const std::string hlg_baked = (dir / "hlg-baked").string();
+  const std::string hlg_bakes = (dir / "hlg-bakes").string();
+  testing::write_script(tools, "ffmpeg",
+                        "case \"$*\" in\n"
+                        "*tin=smpte2084*)\n"
+                        "  : > '" + pq_started + "'\n"
+                        "  i=0; while [ ! -e '" + hlg_baked + "' ]; do\n"
+                        "    i=$((i + 1)); [ $i -gt 1000 ] && { echo 'no HLG table came' >&2; exit 1; }; sleep 0.01; done;;\n"
+                        "*) echo baked >> '" + hlg_bakes + "'; : > '" + hlg_baked + "';;\n"
+                        "esac\n"
+                        "head -c " + bytes + " /dev/zero\n");
+  const ToolRunner fake({tools});
+  ToneMapLuts luts;
+
+  std::expected<fs::path, std::string> pq = std::unexpected(std::string("not asked"));
+  std::thread pq_asker([&] { pq = luts.lut(fake, "smpte2084", "bt2020"); });
+  for (int i = 0; i < 1000 && !fs::exists(pq_started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(pq_started));
+
+  std::vector<fs::path> hlg(3);
+  std::vector<std::thread> hlg_askers;
+  for (auto& path : hlg)
+    hlg_askers.emplace_back([&] { path = luts.lut(fake, "arib-std-b67", "bt2020").value_or(""); });
+  for (auto& asker : hlg_askers) asker.join();
+  pq_asker.join();
+
+  ASSERT_TRUE(pq.has_value()) << pq.error();
+  ASSERT_FALSE(hlg[0].empty());
+  for (const auto& path : hlg) EXPECT_EQ(path, hlg[0]);
+  EXPECT_NE(*pq, hlg[0]);
+  EXPECT_EQ(testing::read_file(hlg_bakes), "baked\n") << "one bake for the callers of one signal";
 }
 
 TEST(ToneMap, FailedBakesSayWhyAndAreTriedAgain) {

@@ -24,11 +24,14 @@ namespace kadrel {
 
 namespace detail {
 
+// The three kinds of task of a group, in the order they run.
+enum class GroupPhase { Prepare, Step, Finish };
+
 // Where a task stands in plan order: a group's preparation, its steps in order,
 // its finish, then the next group.
 struct PlanPosition {
   std::size_t group = 0;
-  int phase = 0;  // 0 prepare, 1 step, 2 finish
+  GroupPhase phase = GroupPhase::Prepare;
   std::size_t step = 0;
   auto operator<=>(const PlanPosition&) const = default;
 };
@@ -67,6 +70,7 @@ auto run_group_pool(std::size_t groups, std::size_t worker_limit, const Prepare&
                      std::string> {
   using Result = typename std::invoke_result_t<const Finish&, std::size_t>::value_type;
   using detail::call_guarded;
+  using detail::GroupPhase;
   using detail::PlanPosition;
   if (groups == 0) return std::vector<Result>{};
 
@@ -110,7 +114,7 @@ auto run_group_pool(std::size_t groups, std::size_t worker_limit, const Prepare&
         auto count = call_guarded(prepare, g);
         guard.lock();
         preparing = false;
-        if (!count) return fail({g, 0, 0}, std::move(count.error()));
+        if (!count) return fail({g, GroupPhase::Prepare, 0}, std::move(count.error()));
         prepared = true;
         step_count = *count;
         next_step = 0;
@@ -129,7 +133,7 @@ auto run_group_pool(std::size_t groups, std::size_t worker_limit, const Prepare&
       guard.unlock();
       auto done = call_guarded(step, g, s);
       guard.lock();
-      if (!done) return fail({g, 1, s}, std::move(done.error()));
+      if (!done) return fail({g, GroupPhase::Step, s}, std::move(done.error()));
       if (--steps_left[g] == 0) {
         ready[g] = 1;
         changed.notify_all();
@@ -150,7 +154,7 @@ auto run_group_pool(std::size_t groups, std::size_t worker_limit, const Prepare&
       return;
     }
     guard.lock();
-    fail({g, 2, 0}, std::move(result.error()));
+    fail({g, GroupPhase::Finish, 0}, std::move(result.error()));
   };
 
   std::vector<std::thread> threads;
@@ -162,7 +166,7 @@ auto run_group_pool(std::size_t groups, std::size_t worker_limit, const Prepare&
   } catch (const std::system_error&) {
     // No more threads: stop handing out work and report once the others end.
     std::lock_guard guard(lock);
-    fail({}, "failed to spawn thread");
+    fail({}, THREAD_FAILED);
   }
   for (std::thread& thread : threads) thread.join();
 

@@ -19,6 +19,8 @@ namespace kadrel {
 
 /// The pool's message for a job that ended abnormally instead of returning.
 inline constexpr const char* MEDIA_WORKER_STOPPED = "Media worker stopped";
+/// The message when the system starts no more threads.
+inline constexpr const char* THREAD_FAILED = "failed to spawn thread";
 
 /// Runs `job` (callable from several threads at once) on every item with at most
 /// `worker_limit` threads (0 counts as 1) and returns the results in item order,
@@ -73,7 +75,7 @@ auto run_pool(std::span<const Item> items, std::size_t worker_limit, const Job& 
     // No more threads: stop handing out items and report after the others end.
     next.store(count);
     failed = true;
-    error = "failed to spawn thread";
+    error = THREAD_FAILED;
   }
 
   Pairs combined;

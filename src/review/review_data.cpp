@@ -21,21 +21,15 @@ using nlohmann::json;
 // it no "</script>" or "<!--" in the data can end or change the element holding it.
 constexpr std::string_view LESS_THAN_ESCAPE = "\\u003c";
 
-/// The member of an object, or null when the value is no object or lacks it.
-json member(const json& value, std::string_view name) {
-  if (!value.is_object()) return nullptr;
-  const auto found = value.find(std::string(name));
-  return found == value.end() ? json(nullptr) : *found;
-}
-
 bool holds_regular_file(const std::filesystem::path& folder, std::string_view name) {
   const auto status = status_no_follow(folder / name);
   return status && status->is_regular();
 }
 
-std::string caption_at(const json& captions, std::size_t position) {
-  if (!captions.is_array() || position >= captions.size() || !captions[position].is_string()) return "";
-  return std::string(trim_unicode(captions[position].get_ref<const std::string&>()));
+// The cut's caption, trimmed; empty for a cut past the end of the captions.
+std::string caption_at(const std::vector<std::string>& captions, std::size_t position) {
+  if (position >= captions.size()) return "";
+  return std::string(trim_unicode(captions[position]));
 }
 
 }  // namespace
@@ -46,12 +40,11 @@ std::string_view review_template() {
 
 std::expected<std::string, std::string> write_review(const std::filesystem::path& run_folder,
                                                      std::string_view brief, const MediaInfo& reference,
-                                                     const json& plan, const json& steps, bool memory_used) {
+                                                     const DraftPlan& plan, bool memory_used) {
   json channels = json::array();
   for (const Platform& platform : PLATFORMS) {
     const std::filesystem::path folder = run_folder / platform.name;
-    const json texts = member(plan, platform.name);
-    const json captions = member(texts, "captions");
+    const PlatformCopy& copy = plan.copy_for(platform);
     auto rows = read_cut_list(folder);
     if (!rows) return std::unexpected(rows.error());
 
@@ -63,7 +56,7 @@ std::expected<std::string, std::string> write_review(const std::filesystem::path
       cut["source"] = row.input_id;
       cut["inpoint"] = row.in_s;
       cut["duration"] = row.duration_s;
-      cut["caption"] = caption_at(captions, i);
+      cut["caption"] = caption_at(copy.captions, i);
       cuts.push_back(std::move(cut));
     }
 
@@ -73,9 +66,9 @@ std::expected<std::string, std::string> write_review(const std::filesystem::path
     channel["height"] = platform.height;
     channel["captioned"] = holds_regular_file(folder, CAPTIONED_FILE);
     channel["subtitles"] = holds_regular_file(folder, OVERLAY_FILE);
-    channel["script"] = member(texts, "script");
-    channel["post"] = member(texts, "post");
-    channel["edit"] = member(texts, "edit");
+    channel["script"] = copy.script;
+    channel["post"] = copy.post;
+    channel["edit"] = copy.edit;
     channel["cuts"] = std::move(cuts);
     channels.push_back(std::move(channel));
   }
@@ -89,7 +82,7 @@ std::expected<std::string, std::string> write_review(const std::filesystem::path
   data["memory_used"] = memory_used;
   data["reference"] = std::move(reference_data);
   data["channels"] = std::move(channels);
-  data["steps"] = steps;
+  data["steps"] = guide_steps_json(plan.guide_steps);
 
   const std::string embedded = replace_all(json_compact(data), "<", LESS_THAN_ESCAPE);
   std::string page = replace_all(review_template(), REVIEW_DATA_PLACEHOLDER, embedded);

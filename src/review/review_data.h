@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "copy/draft_copy.h"
 #include "media/media_info.h"
 
 namespace kadrel {
@@ -21,12 +20,12 @@ inline constexpr std::string_view OVERLAY_FILE = "Overlay.srt";
 /// The page template REVIEW_TEMPLATE, as stored in the program.
 std::string_view review_template();
 
-/// Builds the page data from the run folder's cut lists and the given run facts,
-/// writes `<run_folder>/Review.html` (created or truncated) and returns the page text.
-/// Fails with the first cut list's message (nothing written) or the system's error text.
+/// Builds the page data from the run folder's cut lists and the given run facts
+/// (the plan's texts, captions and guide steps), writes `<run_folder>/Review.html`
+/// (created or truncated) and returns the page text. Fails with the first cut
+/// list's message (nothing written) or the system's error text.
 std::expected<std::string, std::string> write_review(const std::filesystem::path& run_folder,
                                                      std::string_view brief, const MediaInfo& reference,
-                                                     const nlohmann::json& plan, const nlohmann::json& steps,
-                                                     bool memory_used);
+                                                     const DraftPlan& plan, bool memory_used);
 
 }  // namespace kadrel

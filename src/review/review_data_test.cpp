@@ -36,13 +36,11 @@ MediaInfo reference_of(std::vector<double> boundaries) {
   return testing::media_with_cuts("/footage/reference.mp4", std::move(boundaries));
 }
 
-json plan_with_texts() {
-  json plan = json::object();
-  for (std::string_view name : PLATFORM_NAMES) {
-    plan[std::string(name)] = {{"shots", json::array()},
-                               {"edit", "Edit " + std::string(name)},
-                               {"script", "Script " + std::string(name)},
-                               {"post", "Post " + std::string(name)}};
+DraftPlan plan_with_texts() {
+  DraftPlan plan;
+  for (std::size_t i = 0; i < PLATFORMS.size(); ++i) {
+    const std::string name(PLATFORMS[i].name);
+    plan.platforms[i] = {"Script " + name, "Post " + name, "Edit " + name, {}};
   }
   return plan;
 }
@@ -86,12 +84,12 @@ TEST(WriteReview, WholeDataOfASmallRun) {
   write_cuts(run.path(), "X",
              "timeline_s\tinput_id\tin_s\tduration_s\n0.000000\t1\t9.036\t2.533333\n"
              "2.533333\t12\t1.036\t2.500000\n");
-  json plan = plan_with_texts();
-  plan.erase("TikTok");
-  plan["Facebook"].erase("post");
-  const json steps = json::array({{{"id", "import"}, {"media", "Guide/import.jpg"}, {"evidence", {"diagram"}}}});
+  DraftPlan plan = plan_with_texts();
+  plan.platforms[1] = {};
+  plan.platforms[2].post = "";
+  plan.guide_steps = {{"import", "Import", "https://x/import", "Guide/import.jpg", "", {"diagram"}, {"sequence"}}};
 
-  auto page = write_review(run.path(), "Morning coffee", reference_of({0.0, 4.0, 10.0}), plan, steps, true);
+  auto page = write_review(run.path(), "Morning coffee", reference_of({0.0, 4.0, 10.0}), plan, true);
   ASSERT_TRUE(page) << page.error();
 
   const std::string one_cut = R"([{"caption":"","duration":2.5,"inpoint":0.5,"source":1,"start":0.0}])";
@@ -107,15 +105,16 @@ TEST(WriteReview, WholeDataOfASmallRun) {
       R"({"channels":[)" +
       full("Instagram", "1920", "1080", R"("Edit Instagram")", R"("Post Instagram")", R"("Script Instagram")",
            one_cut) +
-      "," + full("TikTok", "1920", "1080", "null", "null", "null", one_cut) + "," +
-      full("Facebook", "1350", "1080", R"("Edit Facebook")", "null", R"("Script Facebook")", one_cut) + "," +
+      "," + full("TikTok", "1920", "1080", R"("")", R"("")", R"("")", one_cut) + "," +
+      full("Facebook", "1350", "1080", R"("Edit Facebook")", R"("")", R"("Script Facebook")", one_cut) + "," +
       full("YouTube", "1080", "1920", R"("Edit YouTube")", R"("Post YouTube")", R"("Script YouTube")", one_cut) +
       "," +
       full("X", "720", "1280", R"("Edit X")", R"("Post X")", R"("Script X")",
            R"([{"caption":"","duration":2.533333,"inpoint":9.036,"source":1,"start":0.0},)"
            R"({"caption":"","duration":2.5,"inpoint":1.036,"source":12,"start":2.533333}])") +
       R"(],"memory_used":true,"reference":{"cuts":[0.0,4.0,10.0],"duration":10.0},)"
-      R"("steps":[{"evidence":["diagram"],"id":"import","media":"Guide/import.jpg"}],"title":"Morning coffee"})";
+      R"("steps":[{"evidence":["diagram"],"id":"import","instruction":"Import","media":"Guide/import.jpg",)"
+      R"("related":["sequence"],"source":"https://x/import","tip":""}],"title":"Morning coffee"})";
   EXPECT_EQ(data_text(*page), expected);
   EXPECT_EQ(testing::read_file(run / "Review.html"), *page);
 }
@@ -123,7 +122,7 @@ TEST(WriteReview, WholeDataOfASmallRun) {
 TEST(WriteReview, NormalRunHasFivePlainChannels) {
   testing::TempDir run;
   write_all_cuts(run.path());
-  auto page = write_review(run.path(), "brief", reference_of({0.0, 3.0}), plan_with_texts(), json::array(), false);
+  auto page = write_review(run.path(), "brief", reference_of({0.0, 3.0}), plan_with_texts(), false);
   ASSERT_TRUE(page) << page.error();
   const json data = page_data(*page);
   ASSERT_EQ(data["channels"].size(), 5u);
@@ -158,9 +157,9 @@ TEST(WriteReview, BriefIsEmbeddedAsJsonThatNoMarkupCanEnd) {
     SCOPED_TRACE(row.brief);
     testing::TempDir run;
     write_all_cuts(run.path());
-    json plan = plan_with_texts();
-    plan["X"]["post"] = row.brief;
-    auto page = write_review(run.path(), row.brief, reference_of({0.0, 3.0}), plan, json::array(), false);
+    DraftPlan plan = plan_with_texts();
+    plan.platforms[4].post = row.brief;
+    auto page = write_review(run.path(), row.brief, reference_of({0.0, 3.0}), plan, false);
     ASSERT_TRUE(page) << page.error();
     const std::string data = data_text(*page);
     EXPECT_NE(data.find(row.embedded), std::string::npos) << data;
@@ -172,15 +171,15 @@ TEST(WriteReview, BriefIsEmbeddedAsJsonThatNoMarkupCanEnd) {
   }
 }
 
-TEST(WriteReview, CaptionsAreTrimmedAndOnlyStringsCount) {
+TEST(WriteReview, CaptionsAreTrimmedAndCutsPastThemHaveNone) {
   testing::TempDir run;
   write_all_cuts(run.path());
   write_cuts(run.path(), "TikTok",
              "timeline_s\tinput_id\tin_s\tduration_s\n0.000000\t1\t0.000\t1.000000\n"
              "1.000000\t1\t1.000\t1.000000\n2.000000\t1\t2.000\t1.000000\n3.000000\t1\t3.000\t1.000000\n");
-  json plan = plan_with_texts();
-  plan["TikTok"]["captions"] = json::array({" \u3000 Look \n", 5, "\u00a0เริ่ม\u2029"});
-  auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan, json::array(), false);
+  DraftPlan plan = plan_with_texts();
+  plan.platforms[1].captions = {" \u3000 Look \n", "", "\u00a0เริ่ม\u2029"};
+  auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan, false);
   ASSERT_TRUE(page) << page.error();
   const json cuts = page_data(*page)["channels"][1]["cuts"];
   ASSERT_EQ(cuts.size(), 4u);
@@ -212,7 +211,7 @@ TEST(WriteReview, OnlyARegularFileCountsAsCaptionedOrSubtitles) {
     write_all_cuts(run.path());
     row.make(run / "Facebook" / "Captioned.mp4");
     row.make(run / "X" / "Overlay.srt");
-    auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan_with_texts(), json::array(), false);
+    auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan_with_texts(), false);
     ASSERT_TRUE(page) << page.error();
     const json channels = page_data(*page)["channels"];
     EXPECT_EQ(channels[2]["captioned"], row.present);
@@ -241,7 +240,7 @@ TEST(WriteReview, ACutListThatFailsStopsBeforeAnyPageIsWritten) {
       fs::remove(run / row.platform / "cuts.tsv");
     else
       write_cuts(run.path(), row.platform, row.table);
-    auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan_with_texts(), json::array(), false);
+    auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan_with_texts(), false);
     ASSERT_FALSE(page);
     EXPECT_EQ(page.error(), row.message);
     EXPECT_FALSE(fs::exists(run / "Review.html"));
@@ -252,13 +251,13 @@ TEST(WriteReview, ReplacesAnOlderPageAndReportsWriteErrors) {
   testing::TempDir run;
   write_all_cuts(run.path());
   ASSERT_TRUE(write_file(run / "Review.html", std::string(200000, 'x')));
-  auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan_with_texts(), json::array(), false);
+  auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan_with_texts(), false);
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(testing::read_file(run / "Review.html"), *page);
 
   fs::remove(run / "Review.html");
   fs::create_directory(run / "Review.html");
-  auto refused = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan_with_texts(), json::array(), false);
+  auto refused = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan_with_texts(), false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Is a directory (os error 21)");
 }

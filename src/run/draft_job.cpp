@@ -6,51 +6,8 @@
 #include "media/render.h"
 #include "media/shot_plan.h"
 #include "media/verify.h"
-#include "parallel/worker_pool.h"
 
 namespace kadrel {
-
-namespace {
-
-// A text member of the platform's plan object, or nothing when missing or not a text.
-const std::string* text_member(const nlohmann::json& object, const char* name) {
-  const auto it = object.find(name);
-  if (it == object.end() || !it->is_string()) return nullptr;
-  return it->get_ptr<const std::string*>();
-}
-
-}  // namespace
-
-std::expected<PlatformCopy, std::string> read_platform_copy(const nlohmann::json& plan, const Platform& platform) {
-  // plan_drafts always supplies these members; a plan without them is a program
-  // fault, reported the way the worker pool reports a job that ended abnormally.
-  const std::unexpected<std::string> stopped{MEDIA_WORKER_STOPPED};
-  if (!plan.is_object()) return stopped;
-  const auto member = plan.find(std::string(platform.name));
-  if (member == plan.end() || !member->is_object()) return stopped;
-
-  PlatformCopy copy;
-  const auto shots = member->find("shots");
-  if (shots == member->end() || !shots->is_array()) return stopped;
-  for (const nlohmann::json& position : *shots) {
-    if (position.is_number_unsigned()) {
-      copy.shots.push_back(position.get<std::uint64_t>());
-    } else if (position.is_number_integer() && position.get<std::int64_t>() >= 0) {
-      copy.shots.push_back(static_cast<std::uint64_t>(position.get<std::int64_t>()));
-    } else {
-      return stopped;
-    }
-  }
-
-  const std::string* script = text_member(*member, "script");
-  const std::string* post = text_member(*member, "post");
-  const std::string* edit = text_member(*member, "edit");
-  if (script == nullptr || post == nullptr || edit == nullptr) return stopped;
-  copy.script = *script;
-  copy.post = *post;
-  copy.edit = *edit;
-  return copy;
-}
 
 std::string draft_text(const Platform& platform, const PlatformCopy& copy, std::string_view guide_for_drafts) {
   std::string text{platform.name};
@@ -94,9 +51,7 @@ void ShotProgress::shot_done() {
 }
 
 std::size_t planned_shot_count(const DraftJobContext& context, const Platform& platform) {
-  auto copy = read_platform_copy(context.plan, platform);
-  if (!copy) return 0;
-  return plan_platform_shots(platform, context.reference, context.pool, copy->shots).size();
+  return plan_platform_shots(platform, context.reference, context.pool, {}).size();
 }
 
 std::expected<PlatformJob, std::string> begin_platform_job(const DraftJobContext& context, const Platform& platform) {
@@ -105,13 +60,12 @@ std::expected<PlatformJob, std::string> begin_platform_job(const DraftJobContext
   const std::filesystem::path folder = context.run_folder / platform.name;
   if (auto made = create_folder(folder); !made) return std::unexpected(std::move(made.error()));
 
-  auto copy = read_platform_copy(context.plan, platform);
-  if (!copy) return std::unexpected(std::move(copy.error()));
-
-  const std::vector<Shot> shots = plan_platform_shots(platform, context.reference, context.pool, copy->shots);
+  // Every platform walks the pool in its own default order.
+  const std::vector<Shot> shots = plan_platform_shots(platform, context.reference, context.pool, {});
 
   // Draft.txt goes in before any media, so a failed render still leaves the texts.
-  if (auto written = write_new_file(folder / DRAFT_FILE, draft_text(platform, *copy, context.guide_for_drafts));
+  const PlatformCopy& copy = context.plan.copy_for(platform);
+  if (auto written = write_new_file(folder / DRAFT_FILE, draft_text(platform, copy, context.guide_for_drafts));
       !written)
     return std::unexpected(std::move(written.error()));
 

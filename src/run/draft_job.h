@@ -1,7 +1,6 @@
 #pragma once
 // One platform's draft: its folder, Draft.txt, rendered media, and the verified
 // joined MP4 captured with its file status.
-#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -11,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "copy/draft_copy.h"
 #include "copy/platforms.h"
 #include "run/run_types.h"
 #include "media/media_info.h"
@@ -45,7 +43,7 @@ class ShotProgress {
 struct DraftJobContext {
   ProgressSink& sink;
   std::filesystem::path run_folder;  ///< canonical
-  const nlohmann::json& plan;        ///< the DraftPlan
+  const DraftPlan& plan;
   const MediaInfo& reference;
   std::span<const Shot> pool;
   std::string guide_for_drafts;  ///< the plan's guide with links rewritten to "](../Guide/"
@@ -55,19 +53,6 @@ struct DraftJobContext {
   /// The run's tone-mapping tables, baked once for all platforms; each job's own when null.
   std::shared_ptr<ToneMapLuts> tone_maps = nullptr;
 };
-
-/// What a job reads of the plan's member for its platform.
-struct PlatformCopy {
-  std::vector<std::uint64_t> shots;  ///< preferred pool order
-  std::string script;
-  std::string post;
-  std::string edit;
-};
-
-/// The platform's member of the plan: an object whose "shots" is an array of
-/// non-negative integers and whose "script", "post" and "edit" are texts.
-/// MEDIA_WORKER_STOPPED when anything is missing or of another kind.
-std::expected<PlatformCopy, std::string> read_platform_copy(const nlohmann::json& plan, const Platform& platform);
 
 /// The text of Draft.txt: "name · W x H · Template preview", then SCRIPT, POST,
 /// EDIT NOTES and the guide, with no line feed added at the end. Pure.
@@ -85,8 +70,7 @@ struct PlatformJob {
   DraftRender render;
 };
 
-/// How many shots the platform's draft will have; 0 when its member of the plan
-/// cannot be read (the job then fails when it starts). Pure.
+/// How many shots the platform's draft will have. Pure.
 std::size_t planned_shot_count(const DraftJobContext& context, const Platform& platform);
 
 /// The job up to its shots: reports the platform's name, creates its folder in the

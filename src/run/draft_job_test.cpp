@@ -24,53 +24,19 @@ using testing::write_script;
 const Platform& X = PLATFORMS[4];
 const Platform& INSTAGRAM = PLATFORMS[0];
 
-nlohmann::json platform_member(nlohmann::json shots = nlohmann::json::array()) {
-  return {{"shots", std::move(shots)},
-          {"script", "See the result in seconds.\nLine two"},
-          {"post", "Post \u00b7 text"},
-          {"edit", "Short proof"}};
+DraftPlan plan_for_x() {
+  DraftPlan plan;
+  plan.guide_text = "g";
+  plan.platforms[4] = {"See the result in seconds.\nLine two", "Post \u00b7 text", "Short proof", {}};
+  return plan;
 }
 
 TEST(DraftText, FillsTheTemplate) {
-  const PlatformCopy copy{{}, "the script", "the post", "the edit"};
+  const PlatformCopy copy{"the script", "the post", "the edit", {}};
   EXPECT_EQ(draft_text(X, copy, "- Import [import](https://a)\n  [Illustrated step](../Guide/import.png)\n"),
             "X \u00b7 1280 x 720 \u00b7 Template preview\n\nSCRIPT\nthe script\n\nPOST\nthe post\n\n"
             "EDIT NOTES\nthe edit\n\n- Import [import](https://a)\n  [Illustrated step](../Guide/import.png)\n");
   EXPECT_TRUE(draft_text(INSTAGRAM, copy, "").starts_with("Instagram \u00b7 1080 x 1920 \u00b7 Template preview\n\nSCRIPT\n"));
-}
-
-TEST(PlatformCopy, ReadsTheMemberOfThePlatform) {
-  nlohmann::json plan = {{"X", platform_member({2, 0, 7})}, {"Instagram", platform_member()}};
-  plan["X"]["shots"].push_back(nlohmann::json::parse("5"));  // parsed: an unsigned number
-  const auto copy = read_platform_copy(plan, X);
-  ASSERT_TRUE(copy) << copy.error();
-  EXPECT_EQ(copy->shots, (std::vector<std::uint64_t>{2, 0, 7, 5}));
-  EXPECT_EQ(copy->script, "See the result in seconds.\nLine two");
-  EXPECT_EQ(copy->post, "Post \u00b7 text");
-  EXPECT_EQ(copy->edit, "Short proof");
-}
-
-TEST(PlatformCopy, AMissingOrMistypedMemberStopsTheWorker) {
-  const std::vector<std::pair<const char*, std::function<void(nlohmann::json&)>>> rows = {
-      {"no platform member", [](nlohmann::json& plan) { plan.erase("X"); }},
-      {"platform member not an object", [](nlohmann::json& plan) { plan["X"] = "X"; }},
-      {"shots missing", [](nlohmann::json& plan) { plan["X"].erase("shots"); }},
-      {"shots not an array", [](nlohmann::json& plan) { plan["X"]["shots"] = 3; }},
-      {"negative shot", [](nlohmann::json& plan) { plan["X"]["shots"] = {1, -1}; }},
-      {"fractional shot", [](nlohmann::json& plan) { plan["X"]["shots"] = {1.5}; }},
-      {"shot as text", [](nlohmann::json& plan) { plan["X"]["shots"] = {"1"}; }},
-      {"script missing", [](nlohmann::json& plan) { plan["X"].erase("script"); }},
-      {"post not a text", [](nlohmann::json& plan) { plan["X"]["post"] = 1; }},
-      {"edit null", [](nlohmann::json& plan) { plan["X"]["edit"] = nullptr; }},
-  };
-  for (const auto& [name, spoil] : rows) {
-    nlohmann::json plan = {{"X", platform_member()}, {"_guide", "g"}};
-    spoil(plan);
-    const auto copy = read_platform_copy(plan, X);
-    ASSERT_FALSE(copy) << name;
-    EXPECT_EQ(copy.error(), MEDIA_WORKER_STOPPED) << name;
-  }
-  EXPECT_EQ(read_platform_copy(nlohmann::json::array(), X).error(), MEDIA_WORKER_STOPPED);
 }
 
 TEST(CaptureRenderedFile, KeepsTheStatusOfANonEmptyRegularFile) {
@@ -130,7 +96,7 @@ class PlatformJob : public ::testing::Test {
   void SetUp() override {
     run_folder = *canonical_path(temp.path()) / "Kadrel-1";
     std::filesystem::create_directory(run_folder);
-    plan = {{"X", platform_member()}, {"_guide", "g"}};
+    plan = plan_for_x();
   }
 
   DraftJobContext context(const ToolRunner& tools) {
@@ -143,7 +109,7 @@ class PlatformJob : public ::testing::Test {
 
   TempDir temp;
   std::filesystem::path run_folder;
-  nlohmann::json plan;
+  DraftPlan plan;
   std::string guide = "- Import [import](https://a)\n  [Illustrated step](../Guide/import.png)\n";
   RecordingSink sink;
 };
@@ -162,7 +128,8 @@ TEST_F(PlatformJob, RendersVerifiesAndCapturesTheDraft) {
   EXPECT_GT(rendered->status.size, 0u);
 
   const std::string draft = read_file(run_folder / "X" / "Draft.txt");
-  EXPECT_TRUE(draft.starts_with("X \u00b7 1280 x 720 \u00b7 Template preview\n\nSCRIPT\n")) << draft;
+  EXPECT_EQ(draft, "X \u00b7 1280 x 720 \u00b7 Template preview\n\nSCRIPT\nSee the result in seconds.\nLine two\n\n"
+                   "POST\nPost \u00b7 text\n\nEDIT NOTES\nShort proof\n\n" + guide);
   EXPECT_NE(draft.find("](../Guide/import.png)"), std::string::npos) << draft;
   EXPECT_TRUE(std::filesystem::exists(run_folder / "X" / "cuts.tsv"));
 }
@@ -176,16 +143,6 @@ TEST_F(PlatformJob, AFailedEncodeLeavesDraftText) {
   EXPECT_NE(rendered.error().find("failed: encoder exploded"), std::string::npos) << rendered.error();
   EXPECT_TRUE(read_file(run_folder / "X" / "Draft.txt").starts_with("X \u00b7 1280 x 720"));
   EXPECT_FALSE(std::filesystem::exists(run_folder / "X" / "X.mp4"));
-}
-
-TEST_F(PlatformJob, ABadPlanStopsTheWorkerBeforeAnyText) {
-  plan["X"]["shots"] = {-2};
-  const ToolRunner tools = testing::real_tools();
-  const auto rendered = run_platform_job(context(tools), X);
-  ASSERT_FALSE(rendered);
-  EXPECT_EQ(rendered.error(), MEDIA_WORKER_STOPPED);
-  EXPECT_TRUE(std::filesystem::is_directory(run_folder / "X"));
-  EXPECT_FALSE(std::filesystem::exists(run_folder / "X" / "Draft.txt"));
 }
 
 TEST_F(PlatformJob, AnExistingPlatformFolderEndsTheJob) {

@@ -143,11 +143,8 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   // The guide is ranked here and handed to the plan, so that the draft copy needs no ranking.
   RankedGuide ranked = rank_capcut_guide(request.brief);
   const DraftPlan plan = plan_drafts(request.brief, std::move(ranked.guide_text), std::move(ranked.steps));
-  const auto guide = plan.find("_guide");
-  if (guide == plan.end() || !guide->is_string()) return std::unexpected(NO_GUIDE);
-  const std::string& guide_text = guide->get_ref<const std::string&>();
   // Each Draft.txt sits one folder below the run folder that holds Guide/.
-  std::string guide_for_drafts = replace_all(guide_text, "](Guide/", "](../Guide/");
+  std::string guide_for_drafts = replace_all(plan.guide_text, "](Guide/", "](../Guide/");
 
   const auto render_start = Clock::now();
   auto output_dir = canonical_path(request.output_dir);
@@ -155,7 +152,8 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   auto run_folder = create_run_folder(*output_dir);
   if (!run_folder) return std::unexpected(run_folder.error());
 
-  if (auto written = write_project_summary(*run_folder, request.brief, reference, footage, guide_text); !written)
+  if (auto written = write_project_summary(*run_folder, request.brief, reference, footage, plan.guide_text);
+      !written)
     return std::unexpected(written.error());
 
   DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(guide_for_drafts), footage, tools};
@@ -170,12 +168,12 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
                       : render_platforms(context, schedule.rendering_workers);
   if (!rendered) return std::unexpected(rendered.error());
 
-  const auto steps = plan.find("_steps");
-  if (steps == plan.end() || !steps->is_array()) return std::unexpected(NO_STEPS);
-  if (auto written = write_guide_media(*run_folder, *steps); !written) return std::unexpected(written.error());
-  auto review_page = write_review(*run_folder, request.brief, reference, plan, *steps, false);
+  if (auto written = write_guide_media(*run_folder, plan.guide_steps); !written)
+    return std::unexpected(written.error());
+  auto review_page = write_review(*run_folder, request.brief, reference, plan, false);
   if (!review_page) return std::unexpected(review_page.error());
-  if (auto written = write_guide_file(*run_folder, *steps); !written) return std::unexpected(written.error());
+  if (auto written = write_guide_file(*run_folder, plan.guide_steps); !written)
+    return std::unexpected(written.error());
 
   const nlohmann::json timing = assemble_timing(start, scan_ms, render_start, plan);
   if (auto written = write_timing_file(*run_folder, timing); !written) return std::unexpected(written.error());

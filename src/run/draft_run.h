@@ -8,11 +8,11 @@
 
 namespace kadrel {
 
-inline constexpr const char* REQUEST_REJECTED = "Enter a short brief and choose 1\u201324 footage files.";
+inline constexpr auto REQUEST_REJECTED_TEXT =
+    constant_text([] { return "Enter a short brief and choose " + footage_range_text() + " footage files."; });
+inline constexpr const char* REQUEST_REJECTED = REQUEST_REJECTED_TEXT.c_str();
 inline constexpr const char* MEASURING = "Measuring reference cuts and footage scenes";
 inline constexpr const char* PREPARING = "Preparing the five editorial briefs";
-inline constexpr const char* NO_GUIDE = "No editing guide";
-inline constexpr const char* NO_STEPS = "Missing guide steps";
 inline constexpr const char* CLOCK_BEFORE_1970 = "second time provided was later than self";
 inline constexpr const char* SAME_FILES = "Reference and footage must all be different files.";
 

@@ -64,19 +64,18 @@ std::expected<void, std::string> write_project_summary(const std::filesystem::pa
 }
 
 std::expected<void, std::string> write_guide_file(const std::filesystem::path& run_folder,
-                                                  const nlohmann::json& steps) {
-  return write_file(run_folder / GUIDE_FILE, json_pretty(steps));
+                                                  std::span<const GuideStepCard> steps) {
+  return write_file(run_folder / GUIDE_FILE, json_pretty(guide_steps_json(steps)));
 }
 
 nlohmann::json assemble_timing(std::chrono::steady_clock::time_point start, std::uint64_t scan_ms,
-                               std::chrono::steady_clock::time_point render_start, const nlohmann::json& plan) {
+                               std::chrono::steady_clock::time_point render_start, const DraftPlan& plan) {
   const auto now = std::chrono::steady_clock::now();
   const std::uint64_t render_ms = whole_milliseconds(now - render_start);
   const std::uint64_t total_ms = whole_milliseconds(now - start);
 
   nlohmann::json timing = nlohmann::json::object();
-  const auto metrics = plan.is_object() ? plan.find("_metrics") : plan.end();
-  timing["planning"] = metrics != plan.end() ? *metrics : nlohmann::json(nullptr);
+  timing["planning"] = plan.planning_metrics;
   timing["render_ms"] = render_ms;
   timing["scan_ms"] = scan_ms;
   timing["total_ms"] = total_ms;

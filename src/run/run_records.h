@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "copy/draft_copy.h"
 #include "media/media_info.h"
 
 namespace kadrel {
@@ -37,15 +38,16 @@ std::expected<void, std::string> write_project_summary(const std::filesystem::pa
                                                        std::span<const MediaInfo> footage,
                                                        std::string_view guide);
 
-/// Writes Guide.json: the plan's guide steps as pretty JSON; the system's error text on failure.
+/// Writes Guide.json: the plan's guide steps (guide_steps_json) as pretty JSON;
+/// the system's error text on failure.
 std::expected<void, std::string> write_guide_file(const std::filesystem::path& run_folder,
-                                                  const nlohmann::json& steps);
+                                                  std::span<const GuideStepCard> steps);
 
 /// The timing object {planning, render_ms, scan_ms, total_ms}, measured now in
-/// whole milliseconds (truncated); planning is the plan's "_metrics" or null.
+/// whole milliseconds (truncated); planning is the plan's planning_metrics.
 /// Also writes "Elapsed <total_ms> ms" and a line feed to standard error in one write.
 nlohmann::json assemble_timing(std::chrono::steady_clock::time_point start, std::uint64_t scan_ms,
-                               std::chrono::steady_clock::time_point render_start, const nlohmann::json& plan);
+                               std::chrono::steady_clock::time_point render_start, const DraftPlan& plan);
 
 /// Writes Timing.json as pretty JSON; the system's error text on failure.
 std::expected<void, std::string> write_timing_file(const std::filesystem::path& run_folder,

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "common/json_text.h"
 #include "guide/guide_ranking.h"
 #include "test_support.h"
 
@@ -81,7 +80,7 @@ TEST(ProjectSummary, FileHoldsThePremiereGuideOfTheBrief) {
 
 TEST(RunRecords, GuideAndReadyFilesHoldTheirExactBytes) {
   TempDir run;
-  ASSERT_TRUE(write_guide_file(run.path(), nlohmann::json::array()));
+  ASSERT_TRUE(write_guide_file(run.path(), {}));
   EXPECT_EQ(read_file(run / "Guide.json"), "[]");
 
   ASSERT_TRUE(write_ready_marker(run.path()));
@@ -92,10 +91,16 @@ TEST(RunRecords, GuideAndReadyFilesHoldTheirExactBytes) {
 
 TEST(RunRecords, RewritingAFileTruncatesIt) {
   TempDir run;
-  const auto steps = nlohmann::json::parse(R"([{"id":"import","related":["sequence"]}])");
+  const std::vector<GuideStepCard> steps = {
+      {"import", "Import the clips.", "https://example.com/import", "Guide/import.jpg", "Choose Import.",
+       {"diagram"}, {"sequence"}}};
   ASSERT_TRUE(write_guide_file(run.path(), steps));
-  EXPECT_EQ(read_file(run / "Guide.json"), json_pretty(steps));
-  ASSERT_TRUE(write_guide_file(run.path(), nlohmann::json::array()));
+  EXPECT_EQ(read_file(run / "Guide.json"),
+            "[\n  {\n    \"evidence\": [\n      \"diagram\"\n    ],\n    \"id\": \"import\",\n"
+            "    \"instruction\": \"Import the clips.\",\n    \"media\": \"Guide/import.jpg\",\n"
+            "    \"related\": [\n      \"sequence\"\n    ],\n    \"source\": \"https://example.com/import\",\n"
+            "    \"tip\": \"Choose Import.\"\n  }\n]");
+  ASSERT_TRUE(write_guide_file(run.path(), {}));
   EXPECT_EQ(read_file(run / "Guide.json"), "[]");
 }
 
@@ -105,7 +110,7 @@ TEST(RunRecords, WritesFailWithTheSystemText) {
   const std::vector<MediaInfo> footage{{"/media/a.mov", {0.0, 2.0}, 2.0, true}};
   const std::expected<void, std::string> results[] = {
       write_project_summary(missing, "brief", REFERENCE, footage, CAPCUT_GUIDE),
-      write_guide_file(missing, nlohmann::json::array()),
+      write_guide_file(missing, {}),
       write_timing_file(missing, nlohmann::json::object()),
       write_ready_marker(missing),
   };
@@ -118,7 +123,7 @@ TEST(RunRecords, WritesFailWithTheSystemText) {
 TEST(Timing, ListsTheFourMembersInOrderWithPlanningNull) {
   const auto now = std::chrono::steady_clock::now();
   ::testing::internal::CaptureStderr();
-  const nlohmann::json timing = assemble_timing(now - 1500ms, 42, now - 300ms, nlohmann::json::object());
+  const nlohmann::json timing = assemble_timing(now - 1500ms, 42, now - 300ms, DraftPlan{});
   const std::string printed = ::testing::internal::GetCapturedStderr();
 
   const std::uint64_t render_ms = timing.at("render_ms").get<std::uint64_t>();
@@ -137,11 +142,12 @@ TEST(Timing, ListsTheFourMembersInOrderWithPlanningNull) {
 
 TEST(Timing, CopiesThePlanMetricsUnchanged) {
   const auto now = std::chrono::steady_clock::now();
-  const auto plan = nlohmann::json::parse(R"({"_guide":"g","_metrics":{"b":[1,2.5],"a":"x"}})");
+  DraftPlan plan;
+  plan.planning_metrics = nlohmann::json::parse(R"({"b":[1,2.5],"a":"x"})");
   ::testing::internal::CaptureStderr();
   const nlohmann::json timing = assemble_timing(now, 0, now, plan);
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(timing.at("planning"), plan.at("_metrics"));
+  EXPECT_EQ(timing.at("planning"), plan.planning_metrics);
   EXPECT_EQ(timing.size(), 4u);
 }
 

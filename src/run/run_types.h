@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/constant_text.h"
 #include "system/files.h"
 
 namespace kadrel {
@@ -13,6 +14,9 @@ namespace kadrel {
 /// A request's brief is at most this many bytes of UTF-8, and it names 1 to MAX_FOOTAGE clips.
 inline constexpr std::size_t MAX_BRIEF_BYTES = 8192;
 inline constexpr std::size_t MAX_FOOTAGE = 24;
+
+/// "1–24": how many clips a request may name, as the messages spell it.
+constexpr std::string footage_range_text() { return "1\u2013" + decimal_digits(MAX_FOOTAGE); }
 
 /// The complete input of one draft run.
 struct RunRequest {

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <new>
+
 namespace kadrel {
 
 std::expected<pid_t, std::string> ChildRegistry::start(const std::filesystem::path& program,
@@ -74,8 +76,12 @@ void ChildRegistry::remove_scratch() {
 }
 
 ChildRegistry& live_children() {
-  static ChildRegistry registry;
-  return registry;
+  // Built in static storage on first use and never destroyed: the stop watcher is
+  // a detached thread that may still call stop_all while the process exits and
+  // destroys its statics, so the registry must outlive every thread.
+  alignas(ChildRegistry) static unsigned char storage[sizeof(ChildRegistry)];
+  static ChildRegistry* const registry = ::new (static_cast<void*>(storage)) ChildRegistry();
+  return *registry;
 }
 
 }  // namespace kadrel

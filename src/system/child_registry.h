@@ -62,7 +62,8 @@ class ChildRegistry {
 };
 
 /// The registry of this process's children. A process has one set of children
-/// and one stop request, so the registry is process-wide by nature.
+/// and one stop request, so the registry is process-wide by nature. It is never
+/// destroyed, so it serves every thread until the process has ended.
 ChildRegistry& live_children();
 
 }  // namespace kadrel

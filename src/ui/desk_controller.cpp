@@ -11,6 +11,7 @@
 #include "system/files.h"
 #include "common/utf8.h"
 #include "desk/desk_window.h"
+#include "parallel/worker_pool.h"
 #include "run/progress_sinks.h"
 #include "ui/alerts.h"
 #include "ui/pickers.h"

@@ -26,7 +26,9 @@ inline constexpr const char* ERROR_TITLE = "Kadrel";
 inline constexpr const char* ERROR_BUTTON = "Back";
 inline constexpr const char* OPEN_FAILED_TITLE = "Could not open Kadrel";
 inline constexpr const char* OPEN_FAILED_BUTTON = "Quit";
-inline constexpr const char* WRONG_CLIP_COUNT = "Select 1\u201324 clips.";
+inline constexpr auto WRONG_CLIP_COUNT_TEXT =
+    constant_text([] { return "Select " + footage_range_text() + " clips."; });
+inline constexpr const char* WRONG_CLIP_COUNT = WRONG_CLIP_COUNT_TEXT.c_str();
 inline constexpr const char* NO_BRIEF = "Enter a short brief before making drafts.";
 inline constexpr const char* NO_FOLDER = "Choose a folder.";
 inline constexpr const char* NO_REFERENCE = "Choose a reference.";
@@ -35,7 +37,6 @@ inline constexpr const char* PROGRESS_TITLE = "Kadrel   /   Making five cuts";
 inline constexpr const char* PROGRESS_FIRST_TEXT = "Preparing the workspace\u2026";
 inline constexpr const char* PROGRESS_BUTTON = "Working\u2026";
 inline constexpr std::string_view NOT_MAIN_THREAD = desk::systemText(desk::SystemText::NotMainThread);
-inline constexpr const char* THREAD_FAILED = "failed to spawn thread";
 
 /// A draft run: the request and the sink for its stage messages in, the outcome or the user's message out.
 using DraftRun = std::function<std::expected<RunOutcome, std::string>(RunRequest, ProgressSink&)>;

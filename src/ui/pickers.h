@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "desk/toolkit.h"
+#include "run/run_types.h"
 
 namespace kadrel::ui {
 
 inline constexpr const char* REFERENCE_PROMPT = "Choose a style reference";
-inline constexpr const char* FOOTAGE_PROMPT = "Select 1\u201324 original clips";
+inline constexpr auto FOOTAGE_PROMPT_TEXT =
+    constant_text([] { return "Select " + footage_range_text() + " original clips"; });
+inline constexpr const char* FOOTAGE_PROMPT = FOOTAGE_PROMPT_TEXT.c_str();
 inline constexpr const char* OUTPUT_PROMPT = "Choose a project folder";
 inline constexpr const char* VIDEO_FILTER_NAME = "Video";
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/file_url.h"
 #include "system/files.h"
 #include "system/captured_file.h"
-#include "viewer/file_url.h"
 
 namespace kadrel::viewer {
 
@@ -22,7 +22,7 @@ std::expected<std::shared_ptr<desk::WebView>, std::string> makeReviewWebView(des
                                                                              desk::Rect frame,
                                                                              const std::string& folder_url,
                                                                              std::string_view review_page) {
-  const std::optional<std::filesystem::path> folder = fileSystemPath(folder_url);
+  const std::optional<std::filesystem::path> folder = path_of_file_url(folder_url);
   if (!folder) return std::unexpected(INVALID_REVIEW_FOLDER);
   const std::filesystem::path page = *folder / REVIEW_PAGE_NAME;
 
@@ -36,7 +36,7 @@ std::expected<std::shared_ptr<desk::WebView>, std::string> makeReviewWebView(des
   if (!bytes) return std::unexpected(bytes.error());
   if (*bytes != review_page) return std::unexpected(REVIEW_CHANGED);
 
-  const std::optional<std::string> page_url = resolveURL(REVIEW_PAGE_LINK, folder_url);
+  const std::optional<std::string> page_url = url_in_folder(folder_url, REVIEW_PAGE_LINK);
   if (!page_url) return std::unexpected(INVALID_REVIEW_LINK);
 
   auto web_view = toolkit.makeWebView(desk::WebsiteDataStore::NonPersistent);
@@ -49,7 +49,7 @@ std::expected<void, std::string> showReview(desk::DeskWindow& desk, const std::f
                                             std::string_view review_page) {
   desk::Toolkit& toolkit = desk.toolkit();
   desk::Window& window = desk.window();
-  const std::optional<std::string> folder_url = fileURL(run_folder, true);
+  const std::optional<std::string> folder_url = file_url(run_folder, true);
   if (!folder_url) return std::unexpected(INVALID_OUTPUT_FOLDER);
 
   std::shared_ptr<desk::View> editor = window.contentView();

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_url.h"
 #include "system/files.h"
 #include "desk/toolkit_scripted.h"
 #include "test_support.h"
-#include "viewer/file_url.h"
 
 namespace kadrel::viewer {
 namespace {
@@ -59,8 +59,8 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
                      EXPECT_EQ(page.width, bounds.width);
                      EXPECT_EQ(bounds.height - page.height, REVIEW_BAR_HEIGHT);
                      EXPECT_EQ(web.websiteDataStore(), desk::WebsiteDataStore::NonPersistent);
-                     EXPECT_EQ(web.url(), *fileURL(r.folder, true) + "Review.html#desktop");
-                     EXPECT_EQ(web.readAccessURL(), *fileURL(r.folder, true));
+                     EXPECT_EQ(web.url(), *file_url(r.folder, true) + "Review.html#desktop");
+                     EXPECT_EQ(web.readAccessURL(), *file_url(r.folder, true));
                      const auto& back = static_cast<const desk::Button&>(*content->subviews()[1]);
                      const auto& folder_button = static_cast<const desk::Button&>(*content->subviews()[2]);
                      EXPECT_EQ(back.title(), "Back to editor");
@@ -298,35 +298,6 @@ TEST(ReviewViewerTest, WindowAndWebViewFailures) {
     ASSERT_FALSE(made);
     EXPECT_EQ(made.error(), "Invalid review folder.");
   }
-}
-
-TEST(FileUrlTest, FolderUrlsAndTheirPaths) {
-  const struct {
-    fs::path path;
-    bool directory;
-    const char* url;
-  } cases[] = {
-      {"/tmp/run", true, "file:///tmp/run/"},
-      {"/tmp/run/", true, "file:///tmp/run/"},
-      {"/tmp/My Run #1/Review.html", false, "file:///tmp/My%20Run%20%231/Review.html"},
-      {"/tmp/caf\xc3\xa9?", true, "file:///tmp/caf%C3%A9%3F/"},
-      {"/tmp/100%", false, "file:///tmp/100%25"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(fileURL(c.path, c.directory), c.url) << c.path;
-    auto back = fileSystemPath(c.url);
-    ASSERT_TRUE(back) << c.url;
-    const fs::path expected = c.path.has_filename() ? c.path : c.path.parent_path();
-    EXPECT_TRUE(same_components(*back, expected)) << c.url << " -> " << *back;
-  }
-  EXPECT_EQ(fileURL(fs::path(), true), std::nullopt);
-  EXPECT_EQ(fileURL("relative", true), "file://" + (fs::current_path() / "relative").string() + "/");
-  EXPECT_EQ(fileSystemPath("file://localhost/tmp/a#desktop"), fs::path("/tmp/a"));
-  EXPECT_EQ(fileSystemPath("file://server/tmp/a"), std::nullopt);
-  EXPECT_EQ(fileSystemPath("https://example.invalid/a"), std::nullopt);
-  EXPECT_EQ(fileSystemPath("file:///tmp/%G1"), std::nullopt);
-  EXPECT_EQ(resolveURL("Review.html#desktop", "file:///tmp/run/"), "file:///tmp/run/Review.html#desktop");
-  EXPECT_EQ(resolveURL("Review.html#desktop", "file:///tmp/run"), std::nullopt);
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "copy/draft_copy.h"
 #include "copy/platforms.h"
 #include "system/files.h"
@@ -29,7 +27,6 @@
 
 namespace {
 
-using nlohmann::json;
 namespace fs = std::filesystem;
 
 struct PlatformCuts {
@@ -66,36 +63,21 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// The program's own plan for the brief, with a caption list to read back trimmed.
-json plan_for(std::string_view brief) {
-  json plan = kadrel::plan_drafts(brief, "", json::array());
-  plan["YouTube"]["captions"] = json::array({"  Open on the finished cup \n", "เทนมช้า ๆ ให้เป็นลาย", 7});
-  return plan;
-}
-
-json step(std::string_view id, std::string_view instruction, std::string_view media, std::string_view source,
-          std::string_view tip) {
-  json object = json::object();
-  object["id"] = std::string(id);
-  object["instruction"] = std::string(instruction);
-  object["media"] = std::string(media);
-  object["source"] = std::string(source);
-  object["tip"] = std::string(tip);
-  object["evidence"] = json::array();
-  object["related"] = json::array();
-  return object;
+kadrel::GuideStepCard step(std::string_view id, std::string_view instruction, std::string_view media,
+                          std::string_view source, std::string_view tip) {
+  return {std::string(id), std::string(instruction), std::string(source), std::string(media), std::string(tip), {}, {}};
 }
 
 // The import step as the program ranks it for every brief.
-json program_step(std::string_view id) {
-  for (const json& step : kadrel::rank_capcut_guide("").steps)
-    if (step.at("id") == id) return step;
-  return json::object();
+kadrel::GuideStepCard program_step(std::string_view id) {
+  for (const kadrel::GuideStepCard& step : kadrel::rank_capcut_guide("").steps)
+    if (step.id == id) return step;
+  return {};
 }
 
 // Good lessons first, then the ones whose article link or media must not be shown.
-json guide_steps() {
-  return json::array({
+std::vector<kadrel::GuideStepCard> guide_steps() {
+  return {
       program_step("import"),
       step("trim", "To shorten a shot, select it on the timeline and drag its edge.", "Guide/trim.mp4",
            "https://www.capcut.com/features/how-to-split-a-video-capcut-workflow", ""),
@@ -106,7 +88,15 @@ json guide_steps() {
       step("space_in_media", "Media with a space in its name.", "Guide/a b.jpg", "javascript:window.pwned=3", ""),
       step("missing_media", "Media that is not in the folder.", "Guide/missing.jpg",
            "https://www.capcut.com/help/how-to-import-subtitles", ""),
-  });
+  };
+}
+
+// The program's own plan for the brief with the guide's steps (none when bare)
+// and a caption list for YouTube to read back trimmed; its third cut has no caption.
+kadrel::DraftPlan plan_for(std::string_view brief, bool bare) {
+  kadrel::DraftPlan plan = kadrel::plan_drafts(brief, "", bare ? std::vector<kadrel::GuideStepCard>{} : guide_steps());
+  plan.platforms[3].captions = {"  Open on the finished cup \n", "เทนมช้า ๆ ให้เป็นลาย"};
+  return plan;
 }
 
 }  // namespace
@@ -158,8 +148,7 @@ int main(int argc, char** argv) {
   reference.path = run_folder / "reference.mp4";
   reference.boundaries = bare ? std::vector<double>{0.0, 9.5} : std::vector<double>{0.0, 2.5, 5.0, 9.5};
   reference.duration = 9.5;
-  const json steps = bare ? json::array() : guide_steps();
-  auto page = kadrel::write_review(run_folder, brief, reference, plan_for(brief), steps, false);
+  auto page = kadrel::write_review(run_folder, brief, reference, plan_for(brief, bare), false);
   if (!page) return fail(page.error());
   std::printf("%s\n", run_folder.c_str());
   return 0;

@@ -27,7 +27,8 @@
 #include "test_support.h"
 #include "ui/editor_handoff.h"
 #include "ui/desk_controller.h"
-#include "viewer/file_url.h"
+#include "common/file_url.h"
+#include "common/json_text.h"
 
 // Xlib's macros (None, Status, True…) would clash with the names above: it comes last.
 #include <X11/Xatom.h>
@@ -402,7 +403,7 @@ std::string runScript(WebKitWebView* view, const std::string& body) {
 std::string imageLoad(WebKitWebView* view, const std::string& url) {
   return runScript(view, "return new Promise(done => { const img = new Image();"
                          " img.onload = () => done('loaded'); img.onerror = () => done('blocked');"
-                         " img.src = '" + url + "'; });");
+                         " img.src = " + json_compact(url) + "; });");
 }
 
 void writePicture(const fs::path& file) {
@@ -418,7 +419,8 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
 
   testing::TempDir temp;
   const fs::path media = temp / "media";
-  const fs::path output = temp / "Drafts";
+  // A name that each of the review's file URLs must escape, or may keep as it is.
+  const fs::path output = temp / "Drafts #1 & 2 ? 100% (\u0e01) 'x',y;z=@!";
   fs::create_directory(media);
   fs::create_directory(output);
   testing::make_video(media / "reference.mp4", {"red", "blue", "green", "white"}, 1.0, 320, 180);
@@ -557,11 +559,11 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   });
   driver.then("reads stay inside the run folder", [&] {
     WebKitWebView* web = first<WebKitWebView>(mainWindow(), WEBKIT_TYPE_WEB_VIEW);
-    const fs::path run_folder = viewer::fileSystemPath(page_uri)->parent_path();
-    inside_load = imageLoad(web, *viewer::fileURL(run_folder / "inside.png", false));
-    outside_load = imageLoad(web, *viewer::fileURL(temp / "outside.png", false));
-    link_load = imageLoad(web, *viewer::fileURL(run_folder / "link.png", false));
-    up_load = imageLoad(web, *viewer::fileURL(run_folder, true) + "Instagram/%2e%2e/%2e%2e/outside.png");
+    const fs::path run_folder = path_of_file_url(page_uri)->parent_path();
+    inside_load = imageLoad(web, *file_url(run_folder / "inside.png", false));
+    outside_load = imageLoad(web, *file_url(temp / "outside.png", false));
+    link_load = imageLoad(web, *file_url(run_folder / "link.png", false));
+    up_load = imageLoad(web, *file_url(run_folder, true) + "Instagram/%2e%2e/%2e%2e/outside.png");
     fs::remove(run_folder / "inside.png");
     fs::remove(run_folder / "link.png");
     return true;
@@ -657,7 +659,7 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   EXPECT_GE(editor_height, 526);
   EXPECT_EQ(status_after_run, "Five edits ready. Review the cuts and CapCut steps.");
   ASSERT_FALSE(kept.run_folder.empty());
-  EXPECT_EQ(page_uri, *viewer::fileURL(kept.run_folder, true) + "Review.html#desktop");
+  EXPECT_EQ(page_uri, *file_url(kept.run_folder, true) + "Review.html#desktop");
   EXPECT_EQ(inside_load, "loaded") << "a file of the run folder";
   EXPECT_EQ(outside_load, "blocked") << "a file outside the run folder";
   EXPECT_EQ(link_load, "blocked") << "a link in the run folder to a file outside it";
