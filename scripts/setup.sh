@@ -15,6 +15,10 @@ packages=(
   chromium
   openbox x11-xkb-utils libxtst-dev shotcut
   melt  # tests only: renders the MLT projects
+  desktop-file-utils appstream man-db  # tests only: check the installed menu entry, AppStream data and manual
+  locales  # tests only: de_DE.UTF-8, a locale that writes a decimal comma
+  dpkg-dev file  # the Debian packages (scripts/package.sh): dpkg-shlibdeps finds what the binaries need
+  librsvg2-bin  # scripts/make_icons.sh: the icon's PNG sizes from its SVG
 )
 # The command line alone needs only: cmake g++ make nlohmann-json3-dev libicu-dev.
 if [ "${1:-}" = clang ]; then
@@ -33,6 +37,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The tests write numbers under a decimal-comma locale too.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  echo "Generating the de_DE.UTF-8 locale" >&2
+  sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
+  grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
 fi
 
 # Browser tests drive the system Chromium through playwright-core (Node.js 18 or
