@@ -202,6 +202,41 @@ TEST(CommandLine, WithoutArgumentsABuildWithoutTheDesktopSaysSo) {
   EXPECT_EQ(ran.err, std::string(NO_DESKTOP) + "\n");
 }
 
+TEST(CommandLine, AWindowThatCannotOpenSaysWhyAndExitsWithOne) {
+  if (!KADREL_DESKTOP_BUILD) GTEST_SKIP() << "this build has no desktop window";
+  testing::TempDir dir;
+  // The program alone, without the module beside it or under ../lib/kadrel.
+  const std::filesystem::path root = *canonical_path(dir.path()) / "alone";
+  std::filesystem::create_directories(root / "bin");
+  const std::filesystem::path alone = root / "bin" / "kadrel";
+  std::filesystem::copy_file(KADREL_BINARY, alone);
+  const testing::EnvironmentSetting no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+  struct Row {
+    const char* name;
+    std::filesystem::path program;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"no display", KADREL_BINARY, "Could not open Kadrel: no display\n"},
+      {"no module", alone,
+       "Could not open Kadrel: the desktop module is missing; looked for " +
+           (root / "lib" / "kadrel" / "kadrel-desktop.so").string() + " and " + (root / "bin" / "kadrel-desktop.so").string() +
+           "\n"},
+  };
+  for (const Row& row : rows) {
+    UniqueFd out_fd(::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    UniqueFd err_fd(::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ToolCommand command{row.program, {}};
+    command.output = ChildStream::given(out_fd.get());
+    command.error = ChildStream::given(err_fd.get());
+    auto ended = start_and_wait(command);
+    ASSERT_TRUE(ended) << row.name << ": " << ended.error();
+    EXPECT_TRUE(ended->exited_normally && ended->status == 1) << row.name << ": " << ended->status;
+    EXPECT_EQ(testing::read_file(dir / "stdout"), "") << row.name;
+    EXPECT_EQ(testing::read_file(dir / "stderr"), row.err) << row.name;
+  }
+}
+
 TEST(CommandLine, ASuccessfulRunPrintsOnlyTheRunFolderOnStandardOutput) {
   const std::filesystem::path media = testing::shared_media("command_line");
   struct Row {

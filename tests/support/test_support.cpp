@@ -33,19 +33,21 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-TemporaryFolderSetting::TemporaryFolderSetting(const std::filesystem::path& folder) {
-  if (const char* old = ::getenv("TMPDIR")) {
-    was_set_ = true;
-    old_ = old;
+EnvironmentSetting::EnvironmentSetting(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = ::getenv(name_.c_str())) old_ = old;
+  if (value) {
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
   }
-  ::setenv("TMPDIR", folder.c_str(), 1);
 }
 
-TemporaryFolderSetting::~TemporaryFolderSetting() {
-  if (was_set_) {
-    ::setenv("TMPDIR", old_.c_str(), 1);
+EnvironmentSetting::~EnvironmentSetting() {
+  if (old_) {
+    ::setenv(name_.c_str(), old_->c_str(), 1);
   } else {
-    ::unsetenv("TMPDIR");
+    ::unsetenv(name_.c_str());
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the tests: temporary folders, small generated media, fake tools.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,18 +22,25 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-/// The system's temporary folder (TMPDIR) pointed at `folder` for this process and
-/// the programs it starts, until the object goes.
-class TemporaryFolderSetting {
+/// One environment variable set to `value` (removed, for nullopt) for this
+/// process and the programs it starts, until the object goes.
+class EnvironmentSetting {
  public:
-  explicit TemporaryFolderSetting(const std::filesystem::path& folder);
-  ~TemporaryFolderSetting();
-  TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
-  TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+  EnvironmentSetting(std::string name, const std::optional<std::string>& value);
+  ~EnvironmentSetting();
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
 
  private:
-  bool was_set_ = false;
-  std::string old_;
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+/// The system's temporary folder (TMPDIR) pointed at `folder` for this process and
+/// the programs it starts, until the object goes.
+class TemporaryFolderSetting : public EnvironmentSetting {
+ public:
+  explicit TemporaryFolderSetting(const std::filesystem::path& folder) : EnvironmentSetting("TMPDIR", folder.string()) {}
 };
 
 /// Runs a program (no shell) and returns its exit status; output goes to the test log.
