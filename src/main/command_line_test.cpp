@@ -205,7 +205,7 @@ TEST(CommandLine, WithoutArgumentsABuildWithoutTheDesktopSaysSo) {
 TEST(CommandLine, AWindowThatCannotOpenSaysWhyAndExitsWithOne) {
   if (!KADREL_DESKTOP_BUILD) GTEST_SKIP() << "this build has no desktop window";
   testing::TempDir dir;
-  // The program alone, without the module beside it or under ../lib/kadrel.
+  // The program alone, without the module beside it or in the installed tree's folder.
   const std::filesystem::path root = *canonical_path(dir.path()) / "alone";
   std::filesystem::create_directories(root / "bin");
   const std::filesystem::path alone = root / "bin" / "kadrel";
@@ -220,7 +220,7 @@ TEST(CommandLine, AWindowThatCannotOpenSaysWhyAndExitsWithOne) {
       {"no display", KADREL_BINARY, "Could not open Kadrel: no display\n"},
       {"no module", alone,
        "Could not open Kadrel: the desktop module is missing; looked for " +
-           (root / "lib" / "kadrel" / "kadrel-desktop.so").string() + " and " + (root / "bin" / "kadrel-desktop.so").string() +
+           (root / "bin" / KADREL_MODULE_FOLDER / "kadrel-desktop.so").lexically_normal().string() + " and " + (root / "bin" / "kadrel-desktop.so").string() +
            "\n"},
   };
   for (const Row& row : rows) {
