@@ -290,6 +290,38 @@ struct RunInputs {
   }
 };
 
+TEST(CommandLine, KadrelFfmpegDirNamesTheOneFolderTheToolsComeFrom) {
+  RunInputs inputs;
+  testing::TempDir dir, tools, empty;
+  // Tools that note each call, then are the real ones.
+  const std::string log = (dir / "calls").string();
+  for (const char* name : {"ffprobe", "ffmpeg"})
+    testing::write_script(tools.path(), name,
+                          "echo " + std::string(name) + " >> '" + log + "'\nexec '" +
+                              testing::real_tool(name).string() + "' \"$@\"\n");
+  struct Row {
+    const char* name;
+    std::filesystem::path folder;
+    int code;
+    std::string err_end;  // how standard error ends
+  };
+  const Row rows[] = {
+      {"a folder with the tools", tools.path(), 0, " ms\n"},
+      {"a folder without them", empty.path(), 1, std::string(FFMPEG_MISSING) + "\n"},
+  };
+  for (const Row& row : rows) {
+    testing::TempDir output;
+    std::filesystem::remove(log);
+    const testing::EnvironmentSetting folder(FFMPEG_DIR_VARIABLE, row.folder.string());
+    Ran ran = run_kadrel(inputs.arguments(output.path()), dir.path());
+    EXPECT_EQ(ran.code, row.code) << row.name << ": " << ran.err;
+    EXPECT_TRUE(ran.err.ends_with(row.err_end)) << row.name << ": " << ran.err;
+    const std::string calls = testing::read_file(log);
+    EXPECT_EQ(calls.find("ffprobe") != std::string::npos && calls.find("ffmpeg") != std::string::npos, row.code == 0)
+        << row.name << ": " << calls;
+  }
+}
+
 // The one run folder made in `output`.
 std::filesystem::path only_run_folder(const std::filesystem::path& output) {
   std::vector<std::filesystem::path> folders(std::filesystem::directory_iterator(output), {});
