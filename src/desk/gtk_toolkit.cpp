@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
+
+#include "common/number_text.h"
 
 namespace kadrel::desk::gtk {
 
@@ -46,11 +47,11 @@ Rgba rgba(Colour colour) {
 }
 
 std::string css(Colour colour) {
+  // The shared number form, not printf: GTK has set the user's locale, and a
+  // decimal comma there would make GTK drop the whole rule.
   const Rgba c = rgba(colour);
-  char text[64];
-  std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", static_cast<int>(c.r * 255), static_cast<int>(c.g * 255),
-                static_cast<int>(c.b * 255), c.a);
-  return text;
+  auto channel = [](double value) { return std::to_string(static_cast<int>(value * 255)); };
+  return "rgba(" + channel(c.r) + "," + channel(c.g) + "," + channel(c.b) + "," + fixed_decimals(c.a, 3) + ")";
 }
 
 std::string iconName(std::string_view symbol) {
