@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -865,23 +864,6 @@ TEST(DesktopOnScreen, ShortcutsAndTypingUnderAThaiLayout) {
   EXPECT_TRUE(restored);
 }
 
-// The whole process in one locale for as long as the object lives, as GTK sets
-// it from LC_ALL when it starts.
-class ProcessLocale {
- public:
-  explicit ProcessLocale(const char* name) : old_(std::setlocale(LC_ALL, nullptr)) {
-    applied_ = std::setlocale(LC_ALL, name) != nullptr;
-  }
-  ~ProcessLocale() { std::setlocale(LC_ALL, old_.c_str()); }
-  ProcessLocale(const ProcessLocale&) = delete;
-  ProcessLocale& operator=(const ProcessLocale&) = delete;
-  bool applied() const { return applied_; }
-
- private:
-  std::string old_;
-  bool applied_ = false;
-};
-
 // GTK's warnings about style sheets it could not read, gathered while the object
 // lives. GTK logs through GLib's structured log, whose one writer is set once for
 // the process: it passes everything on as before and keeps these warnings too.
@@ -912,7 +894,7 @@ class StyleSheetErrors {
 
 // The fill of "Create five cuts" as GTK computed it, the window opened in `locale`.
 std::string createButtonFill(const char* locale, std::vector<std::string>& style_errors) {
-  ProcessLocale in(locale);
+  const testing::LocaleSetting in(locale);
   EXPECT_TRUE(in.applied()) << locale << " is not generated on this machine (scripts/setup.sh makes it)";
   if (!in.applied()) return "";
   StyleSheetErrors errors;
@@ -961,7 +943,7 @@ TEST(DesktopOnScreen, StylesReadTheSameUnderADecimalCommaLocale) {
   }
   std::vector<std::string> c_errors, german_errors;
   const std::string in_c = createButtonFill("C.UTF-8", c_errors);
-  const std::string in_german = createButtonFill("de_DE.UTF-8", german_errors);
+  const std::string in_german = createButtonFill(testing::DECIMAL_COMMA_LOCALE, german_errors);
   EXPECT_EQ(in_c, "rgb(159,157,245)") << "disabled: the accent, shaded lighter";
   EXPECT_EQ(in_german, in_c);
   EXPECT_TRUE(c_errors.empty()) << c_errors.front();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -50,6 +51,12 @@ EnvironmentSetting::~EnvironmentSetting() {
     ::unsetenv(name_.c_str());
   }
 }
+
+LocaleSetting::LocaleSetting(const char* name) : old_(std::setlocale(LC_ALL, nullptr)) {
+  applied_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+LocaleSetting::~LocaleSetting() { std::setlocale(LC_ALL, old_.c_str()); }
 
 int run_program(const std::vector<std::string>& argv) {
   if (argv.empty()) return -1;

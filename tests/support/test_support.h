@@ -43,6 +43,25 @@ class TemporaryFolderSetting : public EnvironmentSetting {
   explicit TemporaryFolderSetting(const std::filesystem::path& folder) : EnvironmentSetting("TMPDIR", folder.string()) {}
 };
 
+/// The whole process in the named locale (setlocale LC_ALL, as GTK does from the
+/// environment when it starts) until the object goes; applied() is false when the
+/// system has no such locale.
+class LocaleSetting {
+ public:
+  explicit LocaleSetting(const char* name);
+  ~LocaleSetting();
+  LocaleSetting(const LocaleSetting&) = delete;
+  LocaleSetting& operator=(const LocaleSetting&) = delete;
+  bool applied() const { return applied_; }
+
+ private:
+  std::string old_;
+  bool applied_ = false;
+};
+
+/// A locale that writes a decimal comma; scripts/setup.sh makes it.
+inline constexpr const char* DECIMAL_COMMA_LOCALE = "de_DE.UTF-8";
+
 /// Runs a program (no shell) and returns its exit status; output goes to the test log.
 int run_program(const std::vector<std::string>& argv);
 
