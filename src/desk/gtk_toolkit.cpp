@@ -10,6 +10,7 @@
 #include <map>
 
 #include "common/number_text.h"
+#include "common/product.h"
 
 namespace kadrel::desk::gtk {
 
@@ -186,7 +187,12 @@ void GtkToolkit::endModalSession(ModalSession& session) {
 namespace kadrel::desk {
 
 std::unique_ptr<Toolkit> makeGtkToolkit() {
+  // The desktop's id names the program to the session before GTK starts: the
+  // window's class (X11's WM_CLASS, Wayland's app id) then matches the desktop
+  // entry's StartupWMClass, and the shell shows the entry's name and icon.
+  if (g_get_prgname() == nullptr) g_set_prgname(application_id());
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  gdk_set_program_class(application_id());
   return std::make_unique<gtk::GtkToolkit>();
 }
 

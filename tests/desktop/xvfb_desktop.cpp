@@ -33,6 +33,7 @@
 // Xlib's macros (None, Status, True…) would clash with the names above: it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
@@ -948,6 +949,35 @@ TEST(DesktopOnScreen, StylesReadTheSameUnderADecimalCommaLocale) {
   EXPECT_EQ(in_german, in_c);
   EXPECT_TRUE(c_errors.empty()) << c_errors.front();
   EXPECT_TRUE(german_errors.empty()) << german_errors.size() << " rules dropped, the first: " << german_errors.front();
+}
+
+// The session matches the window to the desktop entry by its class (StartupWMClass).
+TEST(DesktopOnScreen, TheWindowsClassIsTheDesktopEntrysId) {
+  std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
+  ASSERT_TRUE(toolkit) << "no display; run under Xvfb";
+  std::string name, class_name;
+  Driver driver;
+  driver.then("the window shows", [] { return mainWindow() != nullptr && gtk_widget_get_mapped(mainWindow()); });
+  driver.then("read its class", [&] {
+    XClassHint hint{};
+    if (XGetClassHint(xDisplay(), xWindowOf(mainWindow()), &hint) == 0) return false;
+    name = hint.res_name != nullptr ? hint.res_name : "";
+    class_name = hint.res_class != nullptr ? hint.res_class : "";
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+    gtk_window_close(GTK_WINDOW(mainWindow()));
+    return true;
+  });
+  const DeskServices services{
+      [](RunRequest, ProgressSink&) -> std::expected<RunOutcome, std::string> { return std::unexpected("no run"); },
+      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
+  };
+  driver.start();
+  (void)runDesk(*toolkit, services);
+  EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
+  EXPECT_EQ(name, "io.github.kadrel.Kadrel");
+  EXPECT_EQ(class_name, "io.github.kadrel.Kadrel");
+  EXPECT_STREQ(g_get_prgname(), "io.github.kadrel.Kadrel");
 }
 
 TEST(DesktopOnScreen, TheProgressBarFillsWithTheShotCount) {
