@@ -975,9 +975,9 @@ TEST(DesktopOnScreen, TheWindowsClassIsTheDesktopEntrysId) {
   driver.start();
   (void)runDesk(*toolkit, services);
   EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
-  EXPECT_EQ(name, "io.github.kadrel.Kadrel");
-  EXPECT_EQ(class_name, "io.github.kadrel.Kadrel");
-  EXPECT_STREQ(g_get_prgname(), "io.github.kadrel.Kadrel");
+  EXPECT_EQ(name, "io.github.kadrel.kadrel");
+  EXPECT_EQ(class_name, "io.github.kadrel.kadrel");
+  EXPECT_STREQ(g_get_prgname(), "io.github.kadrel.kadrel");
 }
 
 TEST(DesktopOnScreen, TheProgressBarFillsWithTheShotCount) {
