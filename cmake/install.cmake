@@ -8,8 +8,9 @@
 #   share/metainfo/ID.metainfo.xml              the AppStream data
 #   share/doc/kadrel/LICENSE                    the licence              (component licence)
 # The Debian packages (cmake/package.cmake) carry their own doc files instead:
-# share/doc/PACKAGE/copyright and changelog.Debian.gz, installed only when a
-# component is installed on its own (EXCLUDE_FROM_ALL), as CPack does.
+# share/doc/PACKAGE/copyright and changelog.Debian.gz, with lintian's overrides
+# in share/lintian/overrides/PACKAGE, installed only when a component is
+# installed on its own (EXCLUDE_FROM_ALL), as CPack does.
 set(data_dir ${PROJECT_SOURCE_DIR}/data)
 set(made_dir ${PROJECT_BINARY_DIR}/data)
 set(id ${KADREL_APPLICATION_ID})
@@ -57,7 +58,7 @@ if(KADREL_DESKTOP)
   endforeach()
 endif()
 
-# Each Debian package's own doc folder.
+# Each Debian package's own doc folder and lintian overrides.
 set(program_package kadrel)
 set(desktop_package kadrel-desktop)
 foreach(component program desktop)
@@ -66,4 +67,7 @@ foreach(component program desktop)
   endif()
   install(FILES ${data_dir}/debian/copyright ${made_dir}/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${${component}_package} COMPONENT ${component} EXCLUDE_FROM_ALL)
+  install(FILES ${data_dir}/debian/${${component}_package}.lintian-overrides DESTINATION
+          ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${${component}_package} COMPONENT ${component}
+          EXCLUDE_FROM_ALL)
 endforeach()
