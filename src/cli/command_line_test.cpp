@@ -25,39 +25,101 @@ TEST(CommandLine, GrammarMessages) {
   struct Row {
     std::vector<std::string> arguments;
     const char* error;  // nullptr: parses
+    int status = EXIT_ERROR;
   };
+  const std::string unknown = std::string("\n") + USAGE;
+  const std::string preview_ff = UNKNOWN_OPTION + std::string("--preview\uFFFD'") + unknown;
+  const std::string wrong_case = UNKNOWN_OPTION + std::string("--PREVIEW'") + unknown;
+  const std::string single_dash = UNKNOWN_OPTION + std::string("-preview'") + unknown;
+  const std::string bogus = UNKNOWN_OPTION + std::string("--bogus'") + unknown;
+  const std::string short_one = UNKNOWN_OPTION + std::string("-x'") + unknown;
   const Row rows[] = {
-      {{"--help"}, USAGE},
-      {{"-preview", "b", "o", "r", "f"}, USAGE},
-      {{"--PREVIEW", "b", "o", "r", "f"}, USAGE},
-      {{"--preview\xFF"}, USAGE},
+      {{"-preview", "b", "o", "r", "f"}, single_dash.c_str(), EXIT_UNKNOWN_OPTION},
+      {{"--PREVIEW", "b", "o", "r", "f"}, wrong_case.c_str(), EXIT_UNKNOWN_OPTION},
+      {{"--preview\xFF"}, preview_ff.c_str(), EXIT_UNKNOWN_OPTION},
+      {{"--bogus"}, bogus.c_str(), EXIT_UNKNOWN_OPTION},
+      {{"--preview", "brief", "-x", "ref"}, short_one.c_str(), EXIT_UNKNOWN_OPTION},
+      {{"--preview", "brief", "out", "ref", "--bogus"}, bogus.c_str(), EXIT_UNKNOWN_OPTION},
+      {{"preview", "b", "o", "r", "f"}, USAGE},
+      {{"\xFF"}, USAGE},
+      {{"-"}, USAGE},
+      {{"--", "--preview", "b", "o", "r"}, USAGE},
+      {{"brief", "--preview", "o", "r"}, USAGE},
       {{"--preview"}, MISSING_BRIEF},
+      {{"--preview", "--"}, MISSING_BRIEF},
       {{"--preview", "brief"}, MISSING_FOLDER},
       {{"--preview", "brief", "out"}, MISSING_REFERENCE},
+      {{"--preview", "--", "brief", "out"}, MISSING_REFERENCE},
       {{"--preview", "\xC3(", "out", "ref"}, INVALID_BRIEF},
       {{"--preview", "brief", "out", "ref"}, nullptr},
       {{"--preview", "   ", "out", "ref", "a.mp4"}, nullptr},
+      {{"--preview", "-", "out", "ref"}, nullptr},
+      {{"--preview", "--", "-my brief", "--out", "-ref.mp4", "--", "-a.mp4"}, nullptr},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     auto parsed = parse_command_line(rows[i].arguments);
     if (rows[i].error) {
       ASSERT_FALSE(parsed) << "row " << i;
-      EXPECT_EQ(parsed.error(), rows[i].error) << "row " << i;
+      EXPECT_EQ(parsed.error().message, rows[i].error) << "row " << i;
+      EXPECT_EQ(parsed.error().exit_status, rows[i].status) << "row " << i;
     } else {
-      EXPECT_TRUE(parsed) << "row " << i;
+      ASSERT_TRUE(parsed) << "row " << i << ": " << parsed.error().message;
+      EXPECT_EQ(parsed->kind, Command::Kind::Run) << "row " << i;
     }
   }
 }
 
+TEST(CommandLine, HelpAndVersionWinWhereverTheyComeBeforeTheEndOfOptions) {
+  struct Row {
+    std::vector<std::string> arguments;
+    Command::Kind kind;
+  };
+  const Row rows[] = {
+      {{"--help"}, Command::Kind::Help},
+      {{"-h"}, Command::Kind::Help},
+      {{"--version"}, Command::Kind::Version},
+      {{"--preview", "brief", "--help"}, Command::Kind::Help},
+      {{"anything", "-h"}, Command::Kind::Help},
+      {{"--version", "--bogus"}, Command::Kind::Version},
+      {{"--help", "--version"}, Command::Kind::Help},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    auto parsed = parse_command_line(rows[i].arguments);
+    ASSERT_TRUE(parsed) << "row " << i << ": " << parsed.error().message;
+    EXPECT_EQ(parsed->kind, rows[i].kind) << "row " << i;
+  }
+  // After "--" they are the run's: here the brief and the output folder.
+  auto run = parse_command_line(std::vector<std::string>{"--preview", "--", "--help", "--version", "ref"});
+  ASSERT_TRUE(run) << run.error().message;
+  EXPECT_EQ(run->kind, Command::Kind::Run);
+  EXPECT_EQ(run->request.brief, "--help");
+  EXPECT_EQ(run->request.output_dir, "--version");
+  // An unknown option before them decides first.
+  auto unknown = parse_command_line(std::vector<std::string>{"--bogus", "--help"});
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().exit_status, EXIT_UNKNOWN_OPTION);
+}
+
 TEST(CommandLine, OutputDirComesBeforeReferenceAndPathsAreKeptAsBytes) {
   const std::vector<std::string> arguments{"--preview", "Brief ", "out\xFF", "ref.mp4", "a.mp4", "b\xFE.mov"};
-  auto request = parse_command_line(arguments);
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->brief, "Brief ");
-  EXPECT_EQ(request->output_dir.native(), "out\xFF");
-  EXPECT_EQ(request->reference.native(), "ref.mp4");
-  ASSERT_EQ(request->footage.size(), 2u);
-  EXPECT_EQ(request->footage[1].native(), "b\xFE.mov");
+  auto parsed = parse_command_line(arguments);
+  ASSERT_TRUE(parsed);
+  const RunRequest& request = parsed->request;
+  EXPECT_EQ(request.brief, "Brief ");
+  EXPECT_EQ(request.output_dir.native(), "out\xFF");
+  EXPECT_EQ(request.reference.native(), "ref.mp4");
+  ASSERT_EQ(request.footage.size(), 2u);
+  EXPECT_EQ(request.footage[1].native(), "b\xFE.mov");
+}
+
+TEST(CommandLine, TheEndOfOptionsLetsTheBriefAndThePathsStartWithADash) {
+  const std::vector<std::string> arguments{"--preview", "--", "-my brief", "-out", "--", "-a.mp4"};
+  auto parsed = parse_command_line(arguments);
+  ASSERT_TRUE(parsed) << parsed.error().message;
+  EXPECT_EQ(parsed->request.brief, "-my brief");
+  EXPECT_EQ(parsed->request.output_dir, "-out");
+  EXPECT_EQ(parsed->request.reference, "--");
+  EXPECT_EQ(parsed->request.footage, (std::vector<std::filesystem::path>{"-a.mp4"}));
 }
 
 struct Ran {
@@ -82,24 +144,53 @@ Ran run_kadrel(const std::vector<std::string>& arguments, const std::filesystem:
           testing::read_file(dir / "stderr")};
 }
 
-TEST(CommandLine, ErrorsGoToStandardErrorWithExitCodeOne) {
+TEST(CommandLine, ErrorsGoToStandardErrorWithTheirExitCodes) {
   testing::TempDir dir;
   struct Row {
     std::vector<std::string> arguments;
+    int code;
     std::string err;
   };
   const Row rows[] = {
-      {{"--help"}, std::string(USAGE) + "\n"},
-      {{"--preview"}, "Missing brief\n"},
+      {{"--preview"}, 1, "Missing brief\n"},
+      {{"-preview"}, 2, "kadrel: unrecognized option '-preview'\n" + std::string(USAGE) + "\n"},
+      {{"--bogus", "--help"}, 2, "kadrel: unrecognized option '--bogus'\n" + std::string(USAGE) + "\n"},
+      {{"help"}, 1, std::string(USAGE) + "\n"},
       {{"--preview", "brief", dir.path().string(), (dir / "ref.mp4").string()},
+       1,
        "Enter a short brief and choose 1\u201324 footage files.\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     Ran ran = run_kadrel(rows[i].arguments, dir.path());
-    EXPECT_EQ(ran.code, 1) << "row " << i;
+    EXPECT_EQ(ran.code, rows[i].code) << "row " << i;
     EXPECT_EQ(ran.out, "") << "row " << i;
     EXPECT_EQ(ran.err, rows[i].err) << "row " << i;
   }
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutputWithExitCodeZero) {
+  testing::TempDir dir;
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const Row rows[] = {
+      {{"--help"}, HELP},
+      {{"-h"}, HELP},
+      {{"--preview", "brief", "--help"}, HELP},
+      {{"--version"}, "kadrel " KADREL_PROJECT_VERSION "\n"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Ran ran = run_kadrel(rows[i].arguments, dir.path());
+    EXPECT_EQ(ran.code, 0) << "row " << i;
+    EXPECT_EQ(ran.out, rows[i].out) << "row " << i;
+    EXPECT_EQ(ran.err, "") << "row " << i;
+  }
+  EXPECT_TRUE(std::string(HELP).starts_with(std::string(USAGE) + "\n"));
+  // Help that cannot be printed is an error like any other.
+  Ran full = run_kadrel({"--help"}, dir.path(), "/dev/full");
+  EXPECT_EQ(full.code, 1);
+  EXPECT_EQ(full.err, "No space left on device (os error 28)\n");
 }
 
 TEST(CommandLine, WithoutArgumentsABuildWithoutTheDesktopSaysSo) {
@@ -109,6 +200,41 @@ TEST(CommandLine, WithoutArgumentsABuildWithoutTheDesktopSaysSo) {
   EXPECT_EQ(ran.code, 1);
   EXPECT_EQ(ran.out, "");
   EXPECT_EQ(ran.err, std::string(NO_DESKTOP) + "\n");
+}
+
+TEST(CommandLine, AWindowThatCannotOpenSaysWhyAndExitsWithOne) {
+  if (!KADREL_DESKTOP_BUILD) GTEST_SKIP() << "this build has no desktop window";
+  testing::TempDir dir;
+  // The program alone, without the module beside it or in the installed tree's folder.
+  const std::filesystem::path root = *canonical_path(dir.path()) / "alone";
+  std::filesystem::create_directories(root / "bin");
+  const std::filesystem::path alone = root / "bin" / "kadrel";
+  std::filesystem::copy_file(KADREL_BINARY, alone);
+  const testing::EnvironmentSetting no_x("DISPLAY", std::nullopt), no_wayland("WAYLAND_DISPLAY", std::nullopt);
+  struct Row {
+    const char* name;
+    std::filesystem::path program;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"no display", KADREL_BINARY, "Could not open Kadrel: no display\n"},
+      {"no module", alone,
+       "Could not open Kadrel: the desktop module is missing; looked for " +
+           (root / "bin" / KADREL_MODULE_FOLDER / "kadrel-desktop.so").lexically_normal().string() + " and " + (root / "bin" / "kadrel-desktop.so").string() +
+           "\n"},
+  };
+  for (const Row& row : rows) {
+    UniqueFd out_fd(::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    UniqueFd err_fd(::open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ToolCommand command{row.program, {}};
+    command.output = ChildStream::given(out_fd.get());
+    command.error = ChildStream::given(err_fd.get());
+    auto ended = start_and_wait(command);
+    ASSERT_TRUE(ended) << row.name << ": " << ended.error();
+    EXPECT_TRUE(ended->exited_normally && ended->status == 1) << row.name << ": " << ended->status;
+    EXPECT_EQ(testing::read_file(dir / "stdout"), "") << row.name;
+    EXPECT_EQ(testing::read_file(dir / "stderr"), row.err) << row.name;
+  }
 }
 
 TEST(CommandLine, ASuccessfulRunPrintsOnlyTheRunFolderOnStandardOutput) {
@@ -163,6 +289,38 @@ struct RunInputs {
             (media / "clip.mp4").string()};
   }
 };
+
+TEST(CommandLine, KadrelFfmpegDirNamesTheOneFolderTheToolsComeFrom) {
+  RunInputs inputs;
+  testing::TempDir dir, tools, empty;
+  // Tools that note each call, then are the real ones.
+  const std::string log = (dir / "calls").string();
+  for (const char* name : {"ffprobe", "ffmpeg"})
+    testing::write_script(tools.path(), name,
+                          "echo " + std::string(name) + " >> '" + log + "'\nexec '" +
+                              testing::real_tool(name).string() + "' \"$@\"\n");
+  struct Row {
+    const char* name;
+    std::filesystem::path folder;
+    int code;
+    std::string err_end;  // how standard error ends
+  };
+  const Row rows[] = {
+      {"a folder with the tools", tools.path(), 0, " ms\n"},
+      {"a folder without them", empty.path(), 1, std::string(FFMPEG_MISSING) + "\n"},
+  };
+  for (const Row& row : rows) {
+    testing::TempDir output;
+    std::filesystem::remove(log);
+    const testing::EnvironmentSetting folder(FFMPEG_DIR_VARIABLE, row.folder.string());
+    Ran ran = run_kadrel(inputs.arguments(output.path()), dir.path());
+    EXPECT_EQ(ran.code, row.code) << row.name << ": " << ran.err;
+    EXPECT_TRUE(ran.err.ends_with(row.err_end)) << row.name << ": " << ran.err;
+    const std::string calls = testing::read_file(log);
+    EXPECT_EQ(calls.find("ffprobe") != std::string::npos && calls.find("ffmpeg") != std::string::npos, row.code == 0)
+        << row.name << ": " << calls;
+  }
+}
 
 // The one run folder made in `output`.
 std::filesystem::path only_run_folder(const std::filesystem::path& output) {

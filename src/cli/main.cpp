@@ -26,8 +26,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.empty()) {
 #ifdef KADREL_HAS_DESKTOP
-    runDesktop();
+    auto opened = runDesktop();
     if (kadrel::stop_requested()) kadrel::await_stop();
+    if (!opened) {
+      (void)kadrel::write_all(STDERR_FILENO, opened.error() + "\n");
+      return 1;
+    }
     return 0;
 #else
     (void)kadrel::write_all(STDERR_FILENO, std::string(kadrel::NO_DESKTOP) + "\n");

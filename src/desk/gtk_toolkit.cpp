@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 #include "common/file_url.h"
+#include "common/number_text.h"
+#include "common/product.h"
 
 namespace kadrel::desk::gtk {
 
@@ -48,11 +49,11 @@ Rgba rgba(Colour colour) {
 }
 
 std::string css(Colour colour) {
+  // The shared number form, not printf: GTK has set the user's locale, and a
+  // decimal comma there would make GTK drop the whole rule.
   const Rgba c = rgba(colour);
-  char text[64];
-  std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", static_cast<int>(c.r * 255), static_cast<int>(c.g * 255),
-                static_cast<int>(c.b * 255), c.a);
-  return text;
+  auto channel = [](double value) { return std::to_string(static_cast<int>(value * 255)); };
+  return "rgba(" + channel(c.r) + "," + channel(c.g) + "," + channel(c.b) + "," + fixed_decimals(c.a, 3) + ")";
 }
 
 std::string iconName(std::string_view symbol) {
@@ -182,7 +183,12 @@ void GtkToolkit::endModalSession(ModalSession& session) {
 namespace kadrel::desk {
 
 std::unique_ptr<Toolkit> makeGtkToolkit() {
+  // The desktop's id names the program to the session before GTK starts: the
+  // window's class (X11's WM_CLASS, Wayland's app id) then matches the desktop
+  // entry's StartupWMClass, and the shell shows the entry's name and icon.
+  if (g_get_prgname() == nullptr) g_set_prgname(application_id());
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  gdk_set_program_class(application_id());
   return std::make_unique<gtk::GtkToolkit>();
 }
 

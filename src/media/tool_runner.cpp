@@ -1,5 +1,8 @@
 #include "media/tool_runner.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "common/utf8.h"
 #include "system/files.h"
 
@@ -31,9 +34,23 @@ void append_quicktime_only(std::vector<std::string>& arguments) {
   arguments.push_back(QUICKTIME_FORMATS);
 }
 
-std::vector<std::filesystem::path> default_tool_folders() {
+std::vector<std::filesystem::path> tool_folders(const char* ffmpeg_dir, const char* path) {
+  if (ffmpeg_dir != nullptr && *ffmpeg_dir != '\0') return {ffmpeg_dir};
   // Debian installs FFmpeg in /usr/bin; the two Homebrew places come first.
-  return {"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"};
+  std::vector<std::filesystem::path> folders{"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"};
+  std::string_view rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::filesystem::path folder(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (folder.is_absolute() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  }
+  return folders;
+}
+
+std::vector<std::filesystem::path> default_tool_folders() {
+  return tool_folders(std::getenv(FFMPEG_DIR_VARIABLE), std::getenv("PATH"));
 }
 
 std::expected<ToolCommand, std::string> ToolRunner::tool_command(std::string_view name) const {

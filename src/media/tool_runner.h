@@ -13,7 +13,15 @@
 
 namespace kadrel {
 
+// How a user of this system installs FFmpeg: with Homebrew on macOS, from the
+// system's own packages on Debian and its kin.
+#if defined(__APPLE__)
 inline constexpr const char* FFMPEG_MISSING = "Install FFmpeg with Homebrew first (brew install ffmpeg).";
+#else
+inline constexpr const char* FFMPEG_MISSING = "Install FFmpeg first (sudo apt install ffmpeg).";
+#endif
+/// The environment variable naming the one folder the tools are taken from.
+inline constexpr const char* FFMPEG_DIR_VARIABLE = "KADREL_FFMPEG_DIR";
 
 /// FFmpeg's names for its QuickTime/MPEG-4 demuxer, the one container family the
 /// program reads (mov, mp4, m4v and their kin).
@@ -25,11 +33,18 @@ inline constexpr const char* QUICKTIME_FORMATS = "mov,mp4,m4a,3gp,3g2,mj2";
 /// refused before it can make FFmpeg open any other file.
 void append_quicktime_only(std::vector<std::string>& arguments);
 
-/// Folders searched for the tools, in order. PATH is never consulted.
+/// The folders searched for the tools, in order: `ffmpeg_dir` alone when it is
+/// given and not empty; otherwise the fixed folders (Homebrew's two, then
+/// /usr/bin) followed by the absolute folders of `path`, a PATH value (empty and
+/// relative entries, which would search the current folder, are left out, and so
+/// is a folder already listed). Either may be null.
+std::vector<std::filesystem::path> tool_folders(const char* ffmpeg_dir, const char* path);
+
+/// tool_folders of this process's KADREL_FFMPEG_DIR and PATH.
 std::vector<std::filesystem::path> default_tool_folders();
 
-/// Finds the tools in a fixed list of folders, afresh for every command.
-/// Tests give it a folder of fake tools.
+/// Finds the tools in a list of folders (default_tool_folders), afresh for every
+/// command. Tests give it a folder of fake tools.
 class ToolRunner {
  public:
   explicit ToolRunner(std::vector<std::filesystem::path> folders = default_tool_folders())

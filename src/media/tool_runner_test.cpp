@@ -48,12 +48,43 @@ TEST(ToolLookup, FirstRegularFileInFolderOrderWins) {
   }
 }
 
-TEST(ToolLookup, MissingToolAsksForFfmpeg) {
+TEST(ToolLookup, MissingToolAsksForFfmpegTheWayThisSystemInstallsIt) {
   TempDir dir;
   ToolRunner tools({dir / "nothing-here", dir.path()});
   auto command = tools.tool_command("ffprobe");
   ASSERT_FALSE(command);
+#if defined(__APPLE__)
   EXPECT_EQ(command.error(), "Install FFmpeg with Homebrew first (brew install ffmpeg).");
+#else
+  EXPECT_EQ(command.error(), "Install FFmpeg first (sudo apt install ffmpeg).");
+#endif
+}
+
+TEST(ToolLookup, FixedFoldersThenPathUnlessOneFolderIsNamed) {
+  using Folders = std::vector<std::filesystem::path>;
+  const Folders fixed{"/opt/homebrew/bin", "/usr/local/bin", "/usr/bin"};
+  auto then = [&](Folders more) {
+    Folders all = fixed;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  struct Row {
+    const char* ffmpeg_dir;
+    const char* path;
+    Folders expected;
+  };
+  const Row rows[] = {
+      {nullptr, nullptr, fixed},
+      {nullptr, "", fixed},
+      {"", "/opt/ffmpeg/bin", then({"/opt/ffmpeg/bin"})},
+      {nullptr, "/home/me/bin:/usr/bin:/snap/bin", then({"/home/me/bin", "/snap/bin"})},
+      // Empty and relative entries would search the current folder: left out.
+      {nullptr, ":bin:./tools:/a::/b:", then({"/a", "/b"})},
+      {"/srv/ffmpeg-7", "/home/me/bin", {"/srv/ffmpeg-7"}},
+      {"relative/tools", nullptr, {"relative/tools"}},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(tool_folders(rows[i].ffmpeg_dir, rows[i].path), rows[i].expected) << "row " << i;
 }
 
 TEST(ToolLookup, FollowsLinksToTheProgram) {

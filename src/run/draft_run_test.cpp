@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "system/files.h"
@@ -228,15 +229,19 @@ TEST_F(DraftRunTest, AFailingEncodeEndsTheRunWithoutReadyMarker) {
 
 // x264 with several threads does not always give the same bytes for the same
 // command when the processors are contended, so the schedules are compared by the
-// commands they run and the files they write besides the media.
+// commands they run and the files they write besides the media. A process in a
+// locale with a decimal comma (the desktop's, once GTK has set the user's) writes
+// every number of its commands and files the same way.
 TEST_F(DraftRunTest, EveryScheduleRunsTheSameCommandsAndWritesTheSameFiles) {
   struct Row {
     const char* name;
     RunSchedule schedule;
+    const char* locale = nullptr;  // nullptr: the process's own ("C")
   };
   const Row rows[] = {
       {"platform jobs two at a time, shot after shot", by_platform_schedule()},
       {"three shot encodes shared by all platforms", RunSchedule{2, 3, false}},
+      {"shot after shot under a decimal-comma locale", by_platform_schedule(), testing::DECIMAL_COMMA_LOCALE},
   };
   std::vector<std::string> first_commands;
   std::map<std::string, std::string> first_files;
@@ -248,7 +253,13 @@ TEST_F(DraftRunTest, EveryScheduleRunsTheSameCommandsAndWritesTheSameFiles) {
                               "' \"$@\"\n");
     std::filesystem::create_symlink(testing::real_tool("ffprobe"), tools / "ffprobe");
     RecordingSink sink;
+    std::optional<testing::LocaleSetting> locale;
+    if (row.locale != nullptr) {
+      locale.emplace(row.locale);
+      ASSERT_TRUE(locale->applied()) << row.locale << " is not generated on this machine (scripts/setup.sh makes it)";
+    }
     auto outcome = run_draft(request(out.path()), sink, ToolRunner({tools.path()}), row.schedule);
+    locale.reset();
     ASSERT_TRUE(outcome) << row.name << ": " << outcome.error();
 
     // Every command, in the order of the text, with this run's folder as RUN.
@@ -263,6 +274,7 @@ TEST_F(DraftRunTest, EveryScheduleRunsTheSameCommandsAndWritesTheSameFiles) {
     std::sort(commands.begin(), commands.end());
     // Shots and drafts too, byte for byte: each encode's bytes depend on its command only.
     std::map<std::string, std::string> files = platform_files(outcome->run_folder);
+    files["Guide.json"] = read_file(outcome->run_folder / "Guide.json");
     if (first_commands.empty()) {
       first_commands = std::move(commands);
       first_files = std::move(files);

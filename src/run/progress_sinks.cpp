@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -14,10 +15,18 @@ namespace {
 constexpr std::string_view ERASE_LINE = "\r\x1b[K";
 }  // namespace
 
-CommandLineSink::CommandLineSink() : CommandLineSink(STDERR_FILENO) {}
+bool terminal_redraws_lines(const char* type) {
+  // "dumb" is the type of a terminal (an editor's shell buffer, a log) that shows
+  // control characters as they are; without a type nothing is known to work.
+  return type != nullptr && *type != '\0' && std::string_view(type) != "dumb";
+}
 
-CommandLineSink::CommandLineSink(int fd)
-    : fd_(fd), terminal_(::isatty(fd) == 1), start_(std::chrono::steady_clock::now()) {}
+CommandLineSink::CommandLineSink() : CommandLineSink(STDERR_FILENO, std::getenv("TERM")) {}
+
+CommandLineSink::CommandLineSink(int fd, const char* terminal_type)
+    : fd_(fd),
+      terminal_(::isatty(fd) == 1 && terminal_redraws_lines(terminal_type)),
+      start_(std::chrono::steady_clock::now()) {}
 
 CommandLineSink::~CommandLineSink() {
   {

@@ -16,17 +16,23 @@
 
 namespace kadrel {
 
+/// True when a terminal of this type (TERM's value, null when unset) can move
+/// back to the start of a line and erase it: any type but none, "" and "dumb".
+bool terminal_redraws_lines(const char* type);
+
 /// Writes each message and a line feed to standard error as one whole line,
 /// even when several workers report at the same moment. When standard error is a
-/// terminal, it also keeps one live line under the messages: the shots encoded so
-/// far of all and the seconds since the sink was made, replaced in place and
-/// cleared once every shot is encoded or the sink ends. Elsewhere it writes the
-/// messages only.
+/// terminal that redraws lines, it also keeps one live line under the messages:
+/// the shots encoded so far of all and the seconds since the sink was made,
+/// replaced in place and cleared once every shot is encoded or the sink ends.
+/// Elsewhere it writes the messages only.
 class CommandLineSink final : public ProgressSink {
  public:
+  /// Standard error, with the terminal type from TERM.
   CommandLineSink();
-  /// Writes to `fd`, which stays the caller's and must outlive the sink.
-  explicit CommandLineSink(int fd);
+  /// Writes to `fd`, which stays the caller's and must outlive the sink;
+  /// `terminal_type` as TERM would give it.
+  CommandLineSink(int fd, const char* terminal_type);
   ~CommandLineSink() override;
   CommandLineSink(const CommandLineSink&) = delete;
   CommandLineSink& operator=(const CommandLineSink&) = delete;

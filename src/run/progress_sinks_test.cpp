@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -106,11 +107,13 @@ std::string without_seconds(const std::string& text) {
 }
 
 const std::string ERASE = "\r\x1b[K";
+// A terminal type that redraws lines.
+constexpr const char* TERMINAL = "xterm-256color";
 
 TEST(CommandLineSink, OnATerminalTheShotCountIsOneLiveLineUnderTheMessages) {
   PseudoTerminal pty = open_pseudo_terminal();
   {
-    CommandLineSink sink(pty.terminal.get());
+    CommandLineSink sink(pty.terminal.get(), TERMINAL);
     sink.report("Measuring reference cuts and footage scenes");
     sink.report_shots(0, 3);
     sink.report("Instagram");
@@ -132,7 +135,7 @@ TEST(CommandLineSink, TheSecondsGoOnBetweenShotsAndTheLineGoesWithTheSink) {
   PseudoTerminal pty = open_pseudo_terminal();
   std::string shown;
   {
-    CommandLineSink sink(pty.terminal.get());
+    CommandLineSink sink(pty.terminal.get(), TERMINAL);
     sink.report_shots(1, 4);
     shown = read_for(pty.master.get(), 1300ms);
     EXPECT_NE(shown.find(ERASE + "1 of 4 shots encoded \u00b7 1 s"), std::string::npos) << shown;
@@ -143,12 +146,37 @@ TEST(CommandLineSink, TheSecondsGoOnBetweenShotsAndTheLineGoesWithTheSink) {
   EXPECT_EQ(screen(shown), std::vector<std::string>{""});
 }
 
+TEST(CommandLineSink, ATerminalThatCannotRedrawGetsTheMessagesOnly) {
+  struct Row {
+    const char* type;
+    bool redraws;
+  };
+  const Row rows[] = {{"xterm-256color", true}, {"linux", true}, {"screen", true},
+                      {"dumb", false},          {"", false},     {nullptr, false}};
+  for (const Row& row : rows) {
+    const char* name = row.type != nullptr ? row.type : "(unset)";
+    EXPECT_EQ(terminal_redraws_lines(row.type), row.redraws) << name;
+    PseudoTerminal pty = open_pseudo_terminal();
+    {
+      CommandLineSink sink(pty.terminal.get(), row.type);
+      sink.report("Instagram");
+      sink.report_shots(1, 3);
+      sink.report("TikTok");
+    }
+    const std::string shown = read_until_quiet(pty.master.get());
+    EXPECT_EQ(shown.find('\x1b') == std::string::npos, !row.redraws) << name << ": " << shown;
+    if (!row.redraws) {
+      EXPECT_EQ(shown, "Instagram\nTikTok\n") << name;
+    }
+  }
+}
+
 TEST(CommandLineSink, ElsewhereItWritesTheMessagesOnly) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   UniqueFd read_end(ends[0]), write_end(ends[1]);
   {
-    CommandLineSink sink(write_end.get());
+    CommandLineSink sink(write_end.get(), TERMINAL);
     sink.report("Measuring reference cuts and footage scenes");
     sink.report_shots(0, 3);
     sink.report("Instagram");
@@ -164,7 +192,7 @@ TEST(CommandLineSink, WorkersReportingAtOnceLeaveWholeLines) {
   std::string shown;
   std::thread reader([&] { shown = read_until_quiet(pty.master.get(), 500ms); });
   {
-    CommandLineSink sink(pty.terminal.get());
+    CommandLineSink sink(pty.terminal.get(), TERMINAL);
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w)
       workers.emplace_back([&, w] {
@@ -188,17 +216,25 @@ TEST(CommandLineSink, WorkersReportingAtOnceLeaveWholeLines) {
   EXPECT_EQ(lines, expected);
 }
 
-// The whole program with standard error on a terminal.
-TEST(CommandLineSink, ARunOnATerminalShowsItsShotsUnderTheStageLines) {
-  testing::TempDir media, output, dir;
+// What a terminal of this type (TERM, nullopt: unset) receives from a whole run of
+// the program on a pseudo-terminal; the run must succeed. The run folder is
+// `output`'s one folder; `standard_output` gets what the program printed there.
+struct TerminalRun {
+  std::string shown;
+  std::string standard_output;
+};
+
+TerminalRun run_on_a_terminal(const std::optional<std::string>& type, const std::filesystem::path& output) {
+  testing::TempDir media, dir;
   testing::make_video(media / "reference.mp4", {"red", "blue"}, 1.0, 160, 90, false);
   testing::make_video(media / "clip.mp4", {"green"}, 2.0);
   PseudoTerminal pty = open_pseudo_terminal();
+  const testing::EnvironmentSetting terminal_type("TERM", type);
 
   UniqueFd standard_output(::open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  ASSERT_TRUE(standard_output.valid());
+  EXPECT_TRUE(standard_output.valid());
   ToolCommand command{KADREL_BINARY,
-                      {"--preview", "Morning coffee", output.path().string(), (media / "reference.mp4").string(),
+                      {"--preview", "Morning coffee", output.string(), (media / "reference.mp4").string(),
                        (media / "clip.mp4").string()}};
   command.output = ChildStream::given(standard_output.get());
   command.error = ChildStream::given(pty.terminal.get());
@@ -212,8 +248,23 @@ TEST(CommandLineSink, ARunOnATerminalShowsItsShotsUnderTheStageLines) {
   while (!ended) shown += read_until_quiet(pty.master.get(), 50ms);
   runner.join();
   shown += read_until_quiet(pty.master.get());
-  ASSERT_TRUE(exit) << exit.error();
-  ASSERT_TRUE(exit->succeeded()) << shown;
+  EXPECT_TRUE(exit) << exit.error();
+  EXPECT_TRUE(exit && exit->succeeded()) << shown;
+  return {shown, testing::read_file(dir / "stdout")};
+}
+
+const std::vector<std::string> STAGES{"Measuring reference cuts and footage scenes",
+                                      "Preparing the five editorial briefs",
+                                      "Instagram",
+                                      "TikTok",
+                                      "Facebook",
+                                      "YouTube",
+                                      "X"};
+
+// The whole program with standard error on a terminal.
+TEST(CommandLineSink, ARunOnATerminalShowsItsShotsUnderTheStageLines) {
+  testing::TempDir output;
+  const auto [shown, standard_output] = run_on_a_terminal(TERMINAL, output.path());
 
   // Shots counted up from 0 of all of them, in place, gone before the elapsed line.
   std::smatch first;
@@ -227,13 +278,25 @@ TEST(CommandLineSink, ARunOnATerminalShowsItsShotsUnderTheStageLines) {
   const std::vector<std::string> lines = screen(shown);
   ASSERT_EQ(lines.size(), 9u) << shown;
   const std::vector<std::string> stages(lines.begin(), lines.begin() + 7);
-  EXPECT_EQ(stages, (std::vector<std::string>{"Measuring reference cuts and footage scenes",
-                                              "Preparing the five editorial briefs", "Instagram", "TikTok",
-                                              "Facebook", "YouTube", "X"}));
+  EXPECT_EQ(stages, STAGES);
   EXPECT_TRUE(lines[7].starts_with("Elapsed ") && lines[7].ends_with(" ms")) << lines[7];
   EXPECT_EQ(lines[8], "");
-  EXPECT_EQ(testing::read_file(dir / "stdout"),
-            std::filesystem::directory_iterator(output.path())->path().string() + "\n");
+  EXPECT_EQ(standard_output, std::filesystem::directory_iterator(output.path())->path().string() + "\n");
+}
+
+// TERM=dumb (or no TERM at all): the same stage lines, and not one control character.
+TEST(CommandLineSink, ARunOnATerminalThatCannotRedrawShowsThePlainStageLines) {
+  for (const std::optional<std::string>& type : {std::optional<std::string>("dumb"), std::optional<std::string>()}) {
+    const char* name = type ? type->c_str() : "(unset)";
+    testing::TempDir output;
+    const auto [shown, standard_output] = run_on_a_terminal(type, output.path());
+    EXPECT_EQ(shown.find_first_of("\r\x1b"), std::string::npos) << name << ": " << shown;
+    std::vector<std::string> lines = screen(shown);
+    ASSERT_EQ(lines.size(), 9u) << name << ": " << shown;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7), STAGES) << name;
+    EXPECT_TRUE(lines[7].starts_with("Elapsed ")) << name << ": " << lines[7];
+    EXPECT_FALSE(standard_output.empty()) << name;
+  }
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ std::string footageLabel(const std::vector<std::filesystem::path>& footage) {
   return std::to_string(footage.size()) + " clips \u00b7 " + first;
 }
 
-void runDesk(desk::Toolkit& toolkit, const DeskServices& services) {
+std::expected<void, std::string> runDesk(desk::Toolkit& toolkit, const DeskServices& services) {
   if (!toolkit.isMainThread()) stopProgram(NOT_MAIN_THREAD);
   toolkit.finishLaunching();
   toolkit.activateIgnoringOtherApps();
@@ -183,7 +183,7 @@ void runDesk(desk::Toolkit& toolkit, const DeskServices& services) {
   auto created = desk::DeskWindow::create(toolkit);
   if (!created) {
     makeAlert(toolkit, OPEN_FAILED_TITLE, created.error(), OPEN_FAILED_BUTTON)->runModal();
-    return;
+    return std::unexpected(created.error());
   }
   std::unique_ptr<desk::DeskWindow> window = std::move(*created);
   DeskState state;
@@ -205,6 +205,7 @@ void runDesk(desk::Toolkit& toolkit, const DeskServices& services) {
     // Pickers, alerts and the review all end with the keyboard back in the brief.
     window->focusBrief();
   }
+  return {};
 }
 
 }  // namespace kadrel::ui

@@ -26,6 +26,8 @@ inline constexpr const char* ERROR_TITLE = "Kadrel";
 inline constexpr const char* ERROR_BUTTON = "Back";
 inline constexpr const char* OPEN_FAILED_TITLE = "Could not open Kadrel";
 inline constexpr const char* OPEN_FAILED_BUTTON = "Quit";
+/// Why the window could not open when the module found no display.
+inline constexpr const char* NO_DISPLAY = "no display";
 inline constexpr auto WRONG_CLIP_COUNT_TEXT =
     constant_text([] { return "Select " + footage_range_text() + " clips."; });
 inline constexpr const char* WRONG_CLIP_COUNT = WRONG_CLIP_COUNT_TEXT.c_str();
@@ -48,9 +50,9 @@ struct DeskServices {
 };
 
 /// The whole desktop application on the given toolkit; returns when the
-/// window has closed or the window could not be built. Stops the program when
-/// called off the main thread.
-void runDesk(desk::Toolkit& toolkit, const DeskServices& services);
+/// window has closed, or, after an alert that says so, the message when the
+/// window could not be built. Stops the program when called off the main thread.
+std::expected<void, std::string> runDesk(desk::Toolkit& toolkit, const DeskServices& services);
 
 /// The row label of a path: its final component as text (U+FFFD for bytes
 /// that are not UTF-8), empty when it has none.

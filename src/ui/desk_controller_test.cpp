@@ -514,10 +514,13 @@ TEST(DeskControllerTest, AWindowThatCannotBeBuiltIsReported) {
   ScriptedToolkit toolkit;
   toolkit.fail_document_view = true;
   toolkit.queue({Step::answer("Quit")});
-  runDesk(toolkit, {});
+  const auto ran = runDesk(toolkit, {});
   ASSERT_EQ(toolkit.alerts.size(), 1u);
   EXPECT_EQ(alertLine(toolkit.alerts[0]), "Could not open Kadrel | Kadrel could not create the brief editor | [Quit]");
   EXPECT_EQ(toolkit.remaining(), 0u);
+  // And the program's exit says so too.
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error(), "Kadrel could not create the brief editor");
 }
 
 TEST(DeskControllerDeathTest, RefusesToRunOffTheMainThread) {

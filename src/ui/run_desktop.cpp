@@ -8,7 +8,7 @@
 #include "ui/editor_handoff.h"
 #include "ui/desk_controller.h"
 
-void runDesktop() {
+std::expected<void, std::string> runDesktop() {
   using namespace kadrel;
   using namespace kadrel::ui;
   if (!desk::isMainThread()) {
@@ -16,18 +16,14 @@ void runDesktop() {
     std::abort();
   }
   auto loaded = desk::loadGtkToolkit();
-  if (!loaded) {
-    std::fprintf(stderr, "%s: %s\n", OPEN_FAILED_TITLE, loaded.error().c_str());
-    return;
-  }
+  if (!loaded) return std::unexpected(std::string(OPEN_FAILED_TITLE) + ": " + loaded.error());
   std::unique_ptr<desk::Toolkit> toolkit = std::move(*loaded);
-  if (!toolkit) {
-    std::fprintf(stderr, "%s: %s\n", OPEN_FAILED_TITLE, "no display");
-    return;
-  }
+  if (!toolkit) return std::unexpected(std::string(OPEN_FAILED_TITLE) + ": " + NO_DISPLAY);
   const DeskServices services{
       [](RunRequest request, ProgressSink& sink) { return run_draft(std::move(request), sink); },
       [](std::span<const RenderedFile> files) { return handOffToEditor(files); },
   };
-  runDesk(*toolkit, services);
+  auto ran = runDesk(*toolkit, services);
+  if (!ran) return std::unexpected(std::string(OPEN_FAILED_TITLE) + ": " + ran.error());
+  return {};
 }

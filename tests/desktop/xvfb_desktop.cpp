@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@
 // Xlib's macros (None, Status, True…) would clash with the names above: it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
@@ -863,6 +865,121 @@ TEST(DesktopOnScreen, ShortcutsAndTypingUnderAThaiLayout) {
   EXPECT_TRUE(tool_tip_checked);
   EXPECT_TRUE(minimised);
   EXPECT_TRUE(restored);
+}
+
+// GTK's warnings about style sheets it could not read, gathered while the object
+// lives. GTK logs through GLib's structured log, whose one writer is set once for
+// the process: it passes everything on as before and keeps these warnings too.
+class StyleSheetErrors {
+ public:
+  StyleSheetErrors() {
+    static std::once_flag writer_set;
+    std::call_once(writer_set, [] { g_log_set_writer_func(write, nullptr, nullptr); });
+    gathering_ = &messages;
+  }
+  ~StyleSheetErrors() { gathering_ = nullptr; }
+  StyleSheetErrors(const StyleSheetErrors&) = delete;
+  StyleSheetErrors& operator=(const StyleSheetErrors&) = delete;
+  std::vector<std::string> messages;
+
+ private:
+  static GLogWriterOutput write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+    for (gsize i = 0; gathering_ != nullptr && i < count; ++i) {
+      if (std::string_view(fields[i].key) != "MESSAGE") continue;
+      const char* text = static_cast<const char*>(fields[i].value);
+      const std::string message = fields[i].length < 0 ? std::string(text) : std::string(text, fields[i].length);
+      if (message.find("Theme parsing error") != std::string::npos) gathering_->push_back(message);
+    }
+    return g_log_writer_default(level, fields, count, data);
+  }
+  static inline std::vector<std::string>* gathering_ = nullptr;  // main thread only, as GTK
+};
+
+// The fill of "Create five cuts" as GTK computed it, the window opened in `locale`.
+std::string createButtonFill(const char* locale, std::vector<std::string>& style_errors) {
+  const testing::LocaleSetting in(locale);
+  EXPECT_TRUE(in.applied()) << locale << " is not generated on this machine (scripts/setup.sh makes it)";
+  if (!in.applied()) return "";
+  StyleSheetErrors errors;
+  std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
+  EXPECT_TRUE(toolkit) << "no display; run under Xvfb";
+  if (!toolkit) return "";
+  std::string fill;
+  Driver driver;
+  driver.then("the window shows", [] { return mainWindow() != nullptr && gtk_widget_get_mapped(mainWindow()); });
+  driver.then("read the button's fill", [&] {
+    GtkWidget* create = buttonNamed(mainWindow(), "Create five cuts");
+    if (create == nullptr) return false;
+    GtkStyleContext* context = gtk_widget_get_style_context(create);
+    GdkRGBA* colour = nullptr;
+    gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &colour, nullptr);
+    if (colour == nullptr) return false;
+    gchar* text = gdk_rgba_to_string(colour);
+    fill = text;
+    g_free(text);
+    gdk_rgba_free(colour);
+    return true;
+  });
+  driver.then("close the window", [] {
+    gtk_window_close(GTK_WINDOW(mainWindow()));
+    return true;
+  });
+  const DeskServices services{
+      [](RunRequest, ProgressSink&) -> std::expected<RunOutcome, std::string> { return std::unexpected("no run"); },
+      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
+  };
+  driver.start();
+  (void)runDesk(*toolkit, services);
+  EXPECT_TRUE(driver.finished()) << locale << ": stuck at: " << driver.stuckAt();
+  style_errors = errors.messages;
+  return fill;
+}
+
+TEST(DesktopOnScreen, StylesReadTheSameUnderADecimalCommaLocale) {
+  {
+    // The count sees GTK's complaint about a number it cannot read.
+    StyleSheetErrors errors;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, "button { background-color: rgba(1,2,3,0,5); }", -1, nullptr);
+    g_object_unref(provider);
+    EXPECT_EQ(errors.messages.size(), 1u);
+  }
+  std::vector<std::string> c_errors, german_errors;
+  const std::string in_c = createButtonFill("C.UTF-8", c_errors);
+  const std::string in_german = createButtonFill(testing::DECIMAL_COMMA_LOCALE, german_errors);
+  EXPECT_EQ(in_c, "rgb(159,157,245)") << "disabled: the accent, shaded lighter";
+  EXPECT_EQ(in_german, in_c);
+  EXPECT_TRUE(c_errors.empty()) << c_errors.front();
+  EXPECT_TRUE(german_errors.empty()) << german_errors.size() << " rules dropped, the first: " << german_errors.front();
+}
+
+// The session matches the window to the desktop entry by its class (StartupWMClass).
+TEST(DesktopOnScreen, TheWindowsClassIsTheDesktopEntrysId) {
+  std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
+  ASSERT_TRUE(toolkit) << "no display; run under Xvfb";
+  std::string name, class_name;
+  Driver driver;
+  driver.then("the window shows", [] { return mainWindow() != nullptr && gtk_widget_get_mapped(mainWindow()); });
+  driver.then("read its class", [&] {
+    XClassHint hint{};
+    if (XGetClassHint(xDisplay(), xWindowOf(mainWindow()), &hint) == 0) return false;
+    name = hint.res_name != nullptr ? hint.res_name : "";
+    class_name = hint.res_class != nullptr ? hint.res_class : "";
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+    gtk_window_close(GTK_WINDOW(mainWindow()));
+    return true;
+  });
+  const DeskServices services{
+      [](RunRequest, ProgressSink&) -> std::expected<RunOutcome, std::string> { return std::unexpected("no run"); },
+      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
+  };
+  driver.start();
+  (void)runDesk(*toolkit, services);
+  EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
+  EXPECT_EQ(name, "io.github.kadrel.kadrel");
+  EXPECT_EQ(class_name, "io.github.kadrel.kadrel");
+  EXPECT_STREQ(g_get_prgname(), "io.github.kadrel.kadrel");
 }
 
 TEST(DesktopOnScreen, TheProgressBarFillsWithTheShotCount) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -33,21 +34,29 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-TemporaryFolderSetting::TemporaryFolderSetting(const std::filesystem::path& folder) {
-  if (const char* old = ::getenv("TMPDIR")) {
-    was_set_ = true;
-    old_ = old;
+EnvironmentSetting::EnvironmentSetting(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = ::getenv(name_.c_str())) old_ = old;
+  if (value) {
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
   }
-  ::setenv("TMPDIR", folder.c_str(), 1);
 }
 
-TemporaryFolderSetting::~TemporaryFolderSetting() {
-  if (was_set_) {
-    ::setenv("TMPDIR", old_.c_str(), 1);
+EnvironmentSetting::~EnvironmentSetting() {
+  if (old_) {
+    ::setenv(name_.c_str(), old_->c_str(), 1);
   } else {
-    ::unsetenv("TMPDIR");
+    ::unsetenv(name_.c_str());
   }
 }
+
+LocaleSetting::LocaleSetting(const char* name) : old_(std::setlocale(LC_ALL, nullptr)) {
+  applied_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+LocaleSetting::~LocaleSetting() { std::setlocale(LC_ALL, old_.c_str()); }
 
 int run_program(const std::vector<std::string>& argv) {
   if (argv.empty()) return -1;

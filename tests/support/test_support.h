@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the tests: temporary folders, small generated media, fake tools.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,19 +22,45 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-/// The system's temporary folder (TMPDIR) pointed at `folder` for this process and
-/// the programs it starts, until the object goes.
-class TemporaryFolderSetting {
+/// One environment variable set to `value` (removed, for nullopt) for this
+/// process and the programs it starts, until the object goes.
+class EnvironmentSetting {
  public:
-  explicit TemporaryFolderSetting(const std::filesystem::path& folder);
-  ~TemporaryFolderSetting();
-  TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
-  TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+  EnvironmentSetting(std::string name, const std::optional<std::string>& value);
+  ~EnvironmentSetting();
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
 
  private:
-  bool was_set_ = false;
-  std::string old_;
+  std::string name_;
+  std::optional<std::string> old_;
 };
+
+/// The system's temporary folder (TMPDIR) pointed at `folder` for this process and
+/// the programs it starts, until the object goes.
+class TemporaryFolderSetting : public EnvironmentSetting {
+ public:
+  explicit TemporaryFolderSetting(const std::filesystem::path& folder) : EnvironmentSetting("TMPDIR", folder.string()) {}
+};
+
+/// The whole process in the named locale (setlocale LC_ALL, as GTK does from the
+/// environment when it starts) until the object goes; applied() is false when the
+/// system has no such locale.
+class LocaleSetting {
+ public:
+  explicit LocaleSetting(const char* name);
+  ~LocaleSetting();
+  LocaleSetting(const LocaleSetting&) = delete;
+  LocaleSetting& operator=(const LocaleSetting&) = delete;
+  bool applied() const { return applied_; }
+
+ private:
+  std::string old_;
+  bool applied_ = false;
+};
+
+/// A locale that writes a decimal comma; scripts/setup.sh makes it.
+inline constexpr const char* DECIMAL_COMMA_LOCALE = "de_DE.UTF-8";
 
 /// Runs a program (no shell) and returns its exit status; output goes to the test log.
 int run_program(const std::vector<std::string>& argv);
