@@ -99,6 +99,14 @@ void append(std::vector<std::string>& arguments, std::initializer_list<std::stri
   arguments.insert(arguments.end(), more);
 }
 
+// FFmpeg copies an input's metadata and chapters into its output unless told not to:
+// a phone's position, a title, the device, a chapter track (which also rounds each
+// shot's length to the millisecond and so drifts the join). The files keep only what
+// FFmpeg writes itself.
+void append_no_footage_metadata(std::vector<std::string>& arguments) {
+  append(arguments, {"-map_metadata", "-1", "-map_chapters", "-1"});
+}
+
 double rendered_seconds(FrameSpan span) { return static_cast<double>(span.count()) / TIMELINE_FPS; }
 
 }  // namespace
@@ -162,9 +170,9 @@ ToneMapSignal tone_map_signal(const ColourTags& colour) {
   return {true, plan.transfer, plan.primaries};
 }
 
-std::string shot_audio_graph(int audio_input, std::int64_t samples) {
-  return "[" + std::to_string(audio_input) +
-         ":a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
+std::string shot_audio_graph(std::string_view source, std::int64_t samples) {
+  return "[" + std::string(source) +
+         "]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
          std::to_string(samples) + ",asplit[shot][pcm]";
 }
 
@@ -185,8 +193,14 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   append_quicktime_only(args);
   append(args, {"-i", clip.path.string()});
   if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
-  append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
-  append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf",
+  // The clip's streams by index, as the probe chose them: never a cover picture or a
+  // disabled track, and nothing else of the clip (chapters, subtitles, data, timecode).
+  const std::string sound = clip.has_audio ? "0:" + std::to_string(clip.audio_stream) : std::string("1:a:0");
+  append(args, {"-filter_complex", shot_audio_graph(sound, span.count() * SAMPLES_PER_FRAME)});
+  append(args, {"-map", "0:" + std::to_string(clip.video_stream), "-map", "[shot]"});
+  append_no_footage_metadata(args);
+  append(args, {"-t",
+                ffmpeg_number(rendered_seconds(span)), "-vf",
                 canvas_filter(canvas.width, canvas.height, clip.colour, tone_map_lut), "-movie_timescale", "48000",
                 "-c:a", "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
                 // x264's threaded lookahead decides frame types by how its threads happen
@@ -222,9 +236,13 @@ std::string concat_entry(const std::filesystem::path& shot_file) {
 std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
                                         const std::filesystem::path& joined) {
   const char* safe = concat_resolves_bare_names(concat_list.parent_path()) ? "1" : "0";
-  return {"-copyts", "-f", "concat", "-safe", safe, "-i", concat_list.string(), "-f", "f32le", "-ar", "48000",
-          "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac",
-          "-movie_timescale", "48000", "-movflags", "+faststart", joined.string()};
+  std::vector<std::string> args = {"-copyts", "-f", "concat", "-safe", safe, "-i", concat_list.string(),
+                                   "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0",
+                                   "-map", "0:v:0", "-map", "1:a:0"};
+  append_no_footage_metadata(args);
+  append(args, {"-c:v", "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",
+                joined.string()});
+  return args;
 }
 
 std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem::path& platform_folder,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brain/platforms.h"
@@ -58,9 +59,9 @@ struct ToneMapSignal {
 };
 ToneMapSignal tone_map_signal(const ColourTags& colour);
 
-/// The audio graph of one shot: input `audio_input` resampled to 48 kHz stereo,
-/// padded and cut at `samples`, split into [shot] and [pcm].
-std::string shot_audio_graph(int audio_input, std::int64_t samples);
+/// The audio graph of one shot: the stream `source` names ("0:1": input 0's stream 1)
+/// resampled to 48 kHz stereo, padded and cut at `samples`, split into [shot] and [pcm].
+std::string shot_audio_graph(std::string_view source, std::int64_t samples);
 
 /// The picture size a draft is laid out on.
 struct Canvas {

@@ -80,7 +80,7 @@ TEST(RenderTest, ShotNamesAndFilterTexts) {
   EXPECT_EQ(shot_file_name(23), "shot-23.mp4");
   EXPECT_EQ(shot_file_name(100), "shot-100.mp4");
   EXPECT_EQ(canvas_filter(1080, 1350), SDR_CHAIN_1080x1350);
-  EXPECT_EQ(shot_audio_graph(1, 108800),
+  EXPECT_EQ(shot_audio_graph("1:a:0", 108800),
             "[1:a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,"
             "atrim=end_sample=108800,asplit[shot][pcm]");
 }
@@ -259,27 +259,28 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
       "scale=w='trunc(min(1080,round(1920*iw*sar/ih))/2)*2':h='trunc(min(1920,round(1080*ih/(iw*sar)))/2)*2',"
       "pad=1080:1920:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
       "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
-  auto shot = [&](const std::string& input_part, int audio_input, const std::string& samples,
+  auto shot = [&](const std::string& input_part, const std::string& audio_source, const std::string& samples,
                   const std::string& seconds, const std::string& name) {
     return common + input_part +
            lines({"-filter_complex",
-                  "[" + std::to_string(audio_input) +
-                      ":a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
+                  "[" + audio_source +
+                      "]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
                       samples + ",asplit[shot][pcm]",
-                  "-map", "0:v:0", "-map", "[shot]", "-t", seconds, "-vf", vf, "-movie_timescale", "48000", "-c:a",
+                  "-map", "0:0", "-map", "[shot]", "-map_metadata", "-1", "-map_chapters", "-1", "-t", seconds, "-vf", vf, "-movie_timescale", "48000", "-c:a",
                   "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
                   "-x264-params", "sync-lookahead=0", (folder / name).string(), "-map", "[pcm]", "-f", "f32le", "pipe:1"});
   };
   const std::vector<std::string> expected = {
-      shot(lines({"-noaccurate_seek", "-ss", "9.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), 0, "121600", ffmpeg_number(76 / 30.0),
+      shot(lines({"-noaccurate_seek", "-ss", "9.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), "0:1", "121600", ffmpeg_number(76 / 30.0),
            "shot-00.mp4"),
       shot(lines({"-noaccurate_seek", "-ss", "1.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/b clip.mp4", "-f", "lavfi", "-i",
                   "anullsrc=r=48000:cl=stereo"}),
-           1, "120000", "2.5", "shot-01.mp4"),
-      shot(lines({"-noaccurate_seek", "-ss", "5.218", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), 0, "108800", ffmpeg_number(68 / 30.0),
+           "1:a:0", "120000", "2.5", "shot-01.mp4"),
+      shot(lines({"-noaccurate_seek", "-ss", "5.218", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), "0:1", "108800", ffmpeg_number(68 / 30.0),
            "shot-02.mp4"),
       common + lines({"-copyts", "-f", "concat", "-safe", "1", "-i", (folder / "sequence.ffconcat").string(), "-f",
-                      "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v",
+                      "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0",
+                      "-map_metadata", "-1", "-map_chapters", "-1", "-c:v",
                       "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",
                       (folder / "TikTok.mp4").string()}),
   };
