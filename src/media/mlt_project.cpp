@@ -128,6 +128,11 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
     const MediaInfo& media = footage[clip];
     append_property(xml, "    ", "video_index", std::to_string(media.video_stream));
     append_property(xml, "    ", "audio_index", media.has_audio ? std::to_string(media.audio_stream) : "-1");
+    // Fields are woven into whole frames as in the draft, also where the frames themselves do not say so.
+    if (const FieldOrder order = field_order(media.picture); order != FieldOrder::Progressive) {
+      append_property(xml, "    ", "force_progressive", "0");
+      append_property(xml, "    ", "force_tff", order == FieldOrder::TopFirst ? "1" : "0");
+    }
     xml += "  </producer>\n";
   }
 

@@ -200,5 +200,105 @@ TEST(SourceKinds, ShotsAndDraftsCarryOnlyTheirPictureAndSound) {
   }
 }
 
+// ---- RGB pictures and alpha ----
+
+// The first frame of a file as 8-bit R'G'B', read as BT.709 limited range.
+std::vector<unsigned char> first_frame_rgb(const fs::path& file) {
+  ToolCommand command{testing::real_tool("ffmpeg"),
+                      {"-nostdin", "-v", "error", "-i", file.string(), "-vf",
+                       "scale=in_color_matrix=bt709:in_range=tv,format=rgb24", "-frames:v", "1", "-f", "rawvideo",
+                       "pipe:1"}};
+  auto exit = start_and_wait(command);
+  EXPECT_TRUE(exit && exit->succeeded()) << file;
+  if (!exit) return {};
+  return {exit->standard_output.begin(), exit->standard_output.end()};
+}
+
+// Each kind of chart keeps its colours on the canvas (BT.709's red is YUV 63, 102, 240,
+// not BT.601's 81, 90, 240), and where it has alpha the transparent patch shows black and
+// the half-transparent white a mid grey.
+TEST(SourceKinds, RgbAndAlphaChartsKeepTheirColours) {
+  struct Row {
+    const char* clip;
+    bool alpha;
+  };
+  const Row rows[] = {{"chart-qtrle-rgb24.mov", false}, {"chart-qtrle-argb.mov", true},
+                      {"chart-png-rgba.mov", true},     {"chart-png-rgb24.mov", false},
+                      {"chart-prores-4444-alpha.mov", true}, {"chart-h264-bt709.mov", false}};
+  // The 256 × 96 chart fills the 1280 × 720 canvas's width: 1280 × 480, the patches 160 wide.
+  constexpr int WIDTH = 1280;
+  for (const Row& row : rows) {
+    TempDir out;
+    render_verified(out / "X", {analysed(row.clip)}, {{0, 0.2, 0.5}});
+    const std::vector<unsigned char> rgb = first_frame_rgb(out / "X" / shot_file_name(0));
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(WIDTH * 720 * 3)) << row.clip;
+    for (int p = 0; p < testing::CHART_PATCHES; ++p) {
+      testing::ChartPatch want = testing::CHART[p];
+      if (row.alpha && p == testing::CHART_PATCHES - 2) want = {0, 0, 0};
+      if (row.alpha && p == testing::CHART_PATCHES - 1) want = {128, 128, 128};
+      const std::size_t at = (static_cast<std::size_t>(360) * WIDTH + WIDTH * (2 * p + 1) / (2 * testing::CHART_PATCHES)) * 3;
+      const int r = rgb[at], g = rgb[at + 1], b = rgb[at + 2];
+      EXPECT_TRUE(std::abs(r - want.r) <= 6 && std::abs(g - want.g) <= 6 && std::abs(b - want.b) <= 6)
+          << row.clip << " patch " << p << ": " << r << "," << g << "," << b << " against " << want.r << ","
+          << want.g << "," << want.b;
+    }
+  }
+}
+
+// ---- Interlaced fields ----
+
+// Footage whose stream says its frames hold two fields (DV, HDV, broadcast ProRes,
+// interlaced H.264) reaches the drafts as whole frames; progressive footage is left alone.
+TEST(SourceKinds, InterlacedFieldsBecomeWholeFrames) {
+  struct Row {
+    const char* clip;
+    const char* field_order;
+    bool interlaced;
+    int height;  // the source's lines, which the canvas's 720 enlarge
+  };
+  const Row rows[] = {{"fields-dv-bff.mov", "bb", true, 480},
+                      {"fields-mpeg2-tff.mov", "tt", true, 180},
+                      {"fields-prores-tff.mov", "tt", true, 180},
+                      {"fields-h264-tff.mov", "tt", true, 180},
+                      {"fields-h264-progressive.mov", "progressive", false, 180}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.clip);
+    const MediaInfo info = analysed(row.clip);
+    EXPECT_EQ(info.picture.field_order, row.field_order);
+    // The fixture shows the fault: idet finds its frames combed, or not.
+    const testing::FieldCounts source = testing::idet_counts(source_clip(row.clip));
+    if (row.interlaced) {
+      EXPECT_GE(source.interlaced(), source.frames() * 9 / 10) << source.interlaced() << " of " << source.frames();
+    } else {
+      EXPECT_EQ(source.interlaced(), 0);
+    }
+
+    TempDir out;
+    render_verified(out / "X", {info}, {{0, 0.1, 0.8}});
+    // Enlarged, combing smooths into stripes idet misses; at the source's own lines it shows.
+    const testing::FieldCounts shot = testing::idet_counts(out / "X" / shot_file_name(0),
+                                                           "scale=iw:" + std::to_string(row.height) + ":flags=area");
+    EXPECT_EQ(shot.frames(), 24);
+    EXPECT_LE(shot.interlaced(), shot.frames() / 10) << shot.interlaced() << " combed of " << shot.frames();
+
+    // Progressive footage takes the chain it always took; the project deinterlaces as the draft does.
+    const std::string chain = canvas_filter(1280, 720, info.colour, {}, info.picture);
+    EXPECT_EQ(chain.starts_with("bwdif="), row.interlaced) << chain;
+    if (!row.interlaced) {
+      EXPECT_EQ(chain, canvas_filter(1280, 720, info.colour));
+    }
+    auto project = mlt_project_text(*find_platform("X"), std::vector<MediaInfo>{info}, std::vector<Shot>{{0, 0.1, 0.8}});
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->find("<property name=\"force_progressive\">0</property>") != std::string::npos,
+              row.interlaced)
+        << *project;
+    if (row.interlaced) {
+      const std::string top_first = std::string(row.field_order) == "bb" ? "0" : "1";
+      EXPECT_NE(project->find("<property name=\"force_tff\">" + top_first + "</property>"), std::string::npos)
+          << *project;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kadrel

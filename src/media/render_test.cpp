@@ -129,6 +129,49 @@ TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
   for (const Row& row : rows) EXPECT_EQ(canvas_filter(1280, 720, row.colour, lut), row.chain) << row.name;
 }
 
+TEST(RenderTest, PixelLayoutDecidesRgbAlphaAndFields) {
+  const std::string fit =
+      "w='trunc(min(1280,round(720*iw*sar/ih))/2)*2':h='trunc(min(720,round(1280*ih/(iw*sar)))/2)*2'";
+  const std::string head = "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,";
+  const std::string tail =
+      ",pad=1280:720:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
+      "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+  const std::string tag_only = head + "scale=" + fit + tail;
+  const std::string from_rgb =
+      "zscale=" + fit + ":f=bicubic:rin=full:min=bt709:pin=bt709:tin=bt709:t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
+  const std::string premultiply = "premultiply=inplace=1,";
+  const ColourTags hlg{"tv", "bt2020nc", "arib-std-b67", "bt2020"};
+  struct Row {
+    const char* name;
+    ColourTags colour;  // range, matrix, transfer, primaries
+    PictureLayout picture;  // pixel format, field order
+    std::string chain;
+  };
+  const std::vector<Row> rows = {
+      {"YUV, progressive", {}, {"yuv420p", "progressive"}, tag_only},
+      {"unsaid", {}, {"", ""}, tag_only},
+      {"field order unknown", {}, {"yuv420p", "unknown"}, tag_only},
+      {"QuickTime Animation", {}, {"rgb24", "progressive"}, head + from_rgb + tail},
+      {"RGB whose tags claim a matrix and range", {"tv", "bt470bg", "", ""}, {"bgr0", ""}, head + from_rgb + tail},
+      {"RGB tagged HLG is not tone-mapped", hlg, {"gbrp10le", ""}, head + from_rgb + tail},
+      {"palette", {}, {"pal8", ""}, head + from_rgb + tail},
+      {"PNG with alpha", {"pc", "", "", ""}, {"rgba", ""}, head + premultiply + from_rgb + tail},
+      {"QuickTime Animation with alpha", {}, {"argb", ""}, head + premultiply + from_rgb + tail},
+      {"planar RGB with alpha", {}, {"gbrap12le", ""}, head + premultiply + from_rgb + tail},
+      {"ProRes 4444 with alpha", {}, {"yuva444p12le", "progressive"}, head + premultiply + "scale=" + fit + tail},
+      {"DV", {}, {"yuv411p", "bb"}, "bwdif=mode=send_field:parity=bff:deint=all," + tag_only},
+      {"HDV", {}, {"yuv420p", "tt"}, "bwdif=mode=send_field:parity=tff:deint=all," + tag_only},
+      {"top coded first, bottom shown first", {}, {"yuv422p10le", "tb"},
+       "bwdif=mode=send_field:parity=bff:deint=all," + tag_only},
+      {"bottom coded first, top shown first", {}, {"yuv422p10le", "bt"},
+       "bwdif=mode=send_field:parity=tff:deint=all," + tag_only},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(canvas_filter(1280, 720, row.colour, {}, row.picture), row.chain) << row.name;
+  EXPECT_TRUE(tone_map_signal(hlg, {"yuv420p10le", ""}).needed);
+  EXPECT_FALSE(tone_map_signal(hlg, {"gbrp10le", ""}).needed);
+}
+
 TEST(RenderTest, ShotArgumentsReadFromTheKeyframeAndWidenFilterThreadsForHdr) {
   MediaInfo hlg{"/footage/hlg.mov", {0, 8}, 8, true, {"tv", "bt2020nc", "arib-std-b67", "bt2020"}};
   MediaInfo sdr{"/footage/sdr.mov", {0, 8}, 8, false, {"tv", "bt709", "bt709", "bt709"}};

@@ -278,9 +278,9 @@ float audio_peak(const fs::path& file) {
   return peak;
 }
 
-FieldCounts idet_counts(const fs::path& file) {
+FieldCounts idet_counts(const fs::path& file, const std::string& before) {
   const ToolExit exit = run_real("ffmpeg", {"-nostdin", "-v", "info", "-i", file.string(), "-map", "0:v:0", "-vf",
-                                            "idet", "-f", "null", "-"});
+                                            before.empty() ? "idet" : before + ",idet", "-f", "null", "-"});
   const std::string& log = exit.standard_error;
   const std::size_t at = log.find("Multi frame detection:");
   FieldCounts counts;

@@ -52,11 +52,13 @@ std::vector<double> beep_starts(const std::filesystem::path& file);
 /// The largest absolute sample of the file's first audio stream.
 float audio_peak(const std::filesystem::path& file);
 
-/// idet's multi-frame verdicts over the file's first video stream.
+/// idet's multi-frame verdicts over the file's first video stream, after the filters
+/// `before` (say, scaling an enlarged picture back to its fields' own lines).
 struct FieldCounts {
   int tff = 0, bff = 0, progressive = 0, undetermined = 0;
   int interlaced() const { return tff + bff; }
+  int frames() const { return tff + bff + progressive + undetermined; }
 };
-FieldCounts idet_counts(const std::filesystem::path& file);
+FieldCounts idet_counts(const std::filesystem::path& file, const std::string& before = "");
 
 }  // namespace kadrel::testing
