@@ -176,12 +176,12 @@ std::string canvas_filter(std::uint32_t width, std::uint32_t height, const Colou
     // carry the source's tags, so the table's colour is spelt out).
     fitted += "zscale=" + fit + ":f=bicubic:rin=" + plan.range + ":min=" + plan.matrix +
               ":m=gbr:r=full,format=gbrpf32le,lut3d=file=" + filter_graph_value(tone_map_lut.string()) +
-             ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=tv,format=yuv420p";
+              ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=tv,format=yuv420p";
   } else {
     // zscale fits and converts in one pass; it reads the source's colour from these
     // options, never from what the decoder guessed.
     fitted += "zscale=" + fit + ":f=bicubic:rin=" + plan.range + ":min=" + plan.matrix + ":pin=" + plan.primaries +
-             ":tin=" + plan.transfer + ":t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
+              ":tin=" + plan.transfer + ":t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
   }
   // Fields are woven into whole frames before the timeline picks its frames: bwdif
   // makes a frame of each field, so 50 or 60 fields a second keep their motion at 30 fps.

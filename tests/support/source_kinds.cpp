@@ -19,13 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string SECONDS = std::to_string(static_cast<int>(FLASH_SECONDS));
+
 // One white frame a second from 0.5 s on, over dark grey, 160 × 90 at 30 fps.
-const std::string FLASHES =
-    "color=c=black:s=160x90:r=30:d=4,format=yuv420p,geq=lum='if(lt(mod(T+0.5,1),0.02),235,40)':cb=128:cr=128";
+const std::string FLASHES = "color=c=black:s=160x90:r=30:d=" + SECONDS +
+                            ",format=yuv420p,geq=lum='if(lt(mod(T+0.5,1),0.02),235,40)':cb=128:cr=128";
 
 // 0.1 s of 1 kHz from 0.5 s on, every second, `late` seconds later than the flashes.
 std::string beeps(const std::string& late) {
-  return "aevalsrc='if(lt(mod(t+0.5-" + late + ",1),0.1),0.5*sin(2*PI*1000*t),0)':s=48000:d=4";
+  return "aevalsrc='if(lt(mod(t+0.5-" + late + ",1),0.1),0.5*sin(2*PI*1000*t),0)':s=48000:d=" + SECONDS;
 }
 
 const std::vector<std::string> X264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
