@@ -381,9 +381,15 @@ TEST(CommandLine, ClosedOrVanishingStandardStreamsStillGiveFiveDrafts) {
   }
 }
 
-// The command lines of the running processes whose arguments mention `text`, with their parents.
-std::vector<std::pair<pid_t, std::string>> processes_mentioning(std::string_view text) {
-  std::vector<std::pair<pid_t, std::string>> found;
+struct RunningProcess {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  std::string command_line;
+};
+
+// The running processes whose arguments mention `text`.
+std::vector<RunningProcess> processes_mentioning(std::string_view text) {
+  std::vector<RunningProcess> found;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
     const std::string name = entry.path().filename().string();
@@ -398,19 +404,30 @@ std::vector<std::pair<pid_t, std::string>> processes_mentioning(std::string_view
     std::string state;
     pid_t parent = 0;
     fields >> state >> parent;
-    if (state != "Z") found.emplace_back(parent, command_line);
+    if (state != "Z") found.push_back({static_cast<pid_t>(std::stol(name)), parent, command_line});
   }
   return found;
 }
 
+// True when the process has a handler of its own for the signal (its SigCgt mask says so).
+bool catches(pid_t pid, int signal_number) {
+  const std::string status = testing::read_file("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("SigCgt:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+  return (mask >> (signal_number - 1)) & 1;
+}
+
 // The program, once an ffmpeg it started is writing a shot into `output` while `also`
-// holds; 0 when none is seen within a minute.
+// holds (and, given a signal, has its own handler for it); 0 when none is seen within a minute.
 pid_t program_rendering_into(const std::filesystem::path& output,
-                             const std::function<bool()>& also = [] { return true; }) {
+                             const std::function<bool()>& also = [] { return true; }, int caught_signal = 0) {
   for (int i = 0; i < 12000; ++i) {
     if (also())
-      for (const auto& [parent, command_line] : processes_mentioning(output.string()))
-        if (command_line.find("/shot-") != std::string::npos) return parent;
+      for (const RunningProcess& process : processes_mentioning(output.string()))
+        if (process.command_line.find("/shot-") != std::string::npos &&
+            (caught_signal == 0 || catches(process.pid, caught_signal)))
+          return process.parent;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return 0;
@@ -441,25 +458,31 @@ TEST(CommandLine, AStopSignalMidRenderEndsEveryChildAndLeavesNoReadyMarker) {
   struct Row {
     const char* name;
     int signal_number;
-    const char* starter;  // a program that starts the program, or nullptr
-    bool to_the_group;    // as Ctrl-C on a terminal: the program and its children all get it
-    bool stops;           // false: the signal was ignored from the start, and the run completes
+    std::vector<std::string> starter;  // a program and its arguments that start the program, or none
+    bool to_the_group;  // as Ctrl-C on a terminal: every process of the program's group gets it
+    bool stops;         // false: the signal was ignored from the start, and the run completes
   };
   const Row rows[] = {
-      {"SIGTERM", SIGTERM, nullptr, false, true},
-      {"SIGINT", SIGINT, nullptr, false, true},
-      {"SIGHUP", SIGHUP, nullptr, false, true},
-      // setsid makes the program the leader of a group of its own and then is the program.
-      {"Ctrl-C", SIGINT, "/usr/bin/setsid", true, true},
-      {"SIGHUP under nohup", SIGHUP, "/usr/bin/nohup", false, false},
+      {"SIGTERM", SIGTERM, {}, false, true},
+      {"SIGINT", SIGINT, {}, false, true},
+      {"SIGHUP", SIGHUP, {}, false, true},
+      // setsid makes the program the leader of a session and group of its own (waiting
+      // for it, since setsid forks when it leads a group already).
+      {"Ctrl-C", SIGINT, {"/usr/bin/setsid", "--wait"}, true, true},
+      {"SIGHUP under nohup", SIGHUP, {"/usr/bin/nohup"}, false, false},
+      // A script in a group of its own runs the program with SIGINT ignored (what
+      // `kadrel ... &` inside a script gets): a Ctrl-C to the group must not reach its children.
+      {"Ctrl-C to a script with SIGINT ignored", SIGINT,
+       {"/usr/bin/setsid", "--wait", "/bin/sh", "-c", "trap '' INT; \"$0\" \"$@\""}, true, false},
   };
   for (const Row& row : rows) {
     testing::TempDir dir, made_output;
     const std::filesystem::path output = *canonical_path(made_output.path());
     ToolCommand command{KADREL_BINARY, inputs.arguments(output)};
-    if (row.starter != nullptr) {
+    if (!row.starter.empty()) {
       command.arguments.insert(command.arguments.begin(), KADREL_BINARY);
-      command.program = row.starter;
+      command.arguments.insert(command.arguments.begin(), row.starter.begin() + 1, row.starter.end());
+      command.program = row.starter.front();
     }
     command.output = ChildStream::null();
     command.error = ChildStream::null();
@@ -467,10 +490,16 @@ TEST(CommandLine, AStopSignalMidRenderEndsEveryChildAndLeavesNoReadyMarker) {
     std::thread runner([&] { ended = start_and_wait(command); });
 
     // Mid-render: an ffmpeg is writing a shot into the run folder; its parent is the program.
-    const pid_t program = program_rendering_into(output);
+    // Sent to the group, the signal comes once FFmpeg has put its own handler in, as a
+    // Ctrl-C mid-render would.
+    const pid_t program = program_rendering_into(
+        output, [] { return true; }, row.to_the_group ? row.signal_number : 0);
     EXPECT_NE(program, 0) << row.name << ": no shot was seen rendering";
-    if (program != 0) {
-      EXPECT_EQ(::kill(row.to_the_group ? -program : program, row.signal_number), 0) << row.name;
+    // A program left in this test's own group would take the signal to the test and its runner too.
+    const bool shares_our_group = row.to_the_group && program != 0 && ::getpgid(program) == ::getpgrp();
+    EXPECT_FALSE(shares_our_group) << row.name << ": the program is in the test's process group";
+    if (program != 0 && !shares_our_group) {
+      EXPECT_EQ(::kill(row.to_the_group ? -::getpgid(program) : program, row.signal_number), 0) << row.name;
     }
     runner.join();
 
@@ -479,7 +508,7 @@ TEST(CommandLine, AStopSignalMidRenderEndsEveryChildAndLeavesNoReadyMarker) {
     EXPECT_EQ(ended->status, row.stops ? 128 + row.signal_number : 0) << row.name;
     // Every child was ended and waited for before the program exited: nothing still writes there.
     const auto left = processes_mentioning(output.string());
-    EXPECT_TRUE(left.empty()) << row.name << ": " << (left.empty() ? "" : left[0].second);
+    EXPECT_TRUE(left.empty()) << row.name << ": " << (left.empty() ? "" : left[0].command_line);
     const std::filesystem::path folder = only_run_folder(output);
     EXPECT_TRUE(std::filesystem::exists(folder / "Project.md")) << row.name;
     EXPECT_EQ(std::filesystem::exists(folder / "Ready.txt"), !row.stops) << row.name;

@@ -21,5 +21,21 @@ TEST(ReplaceAll, EveryOccurrenceLeftToRightAndNeverTheReplacement) {
   for (const Row& row : rows) EXPECT_EQ(replace_all(row.text, row.from, row.to), row.expected) << row.text;
 }
 
+TEST(FillPlaceholders, EachValueInTurn) {
+  struct Row {
+    std::string_view pattern;
+    std::initializer_list<std::string> values;
+    std::string_view expected;
+  };
+  const Row rows[] = {
+      {"Expected {} x {} video", {"1080", "1350"}, "Expected 1080 x 1350 video"},
+      {"Cannot decode {}", {"/a/{}.mp4"}, "Cannot decode /a/{}.mp4"},  // a value is never searched again
+      {"{}{}", {"a", "b"}, "ab"},
+      {"no placeholder", {"x"}, "no placeholder"},
+      {"{} and {}", {"one"}, "one and {}"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(fill_placeholders(row.pattern, row.values), row.expected) << row.pattern;
+}
+
 }  // namespace
 }  // namespace kadrel

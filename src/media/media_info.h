@@ -17,13 +17,28 @@ struct ColourTags {
   bool operator==(const ColourTags&) const = default;
 };
 
+/// How a clip's video stream stores its picture, in ffprobe's own names; empty where
+/// the stream is silent.
+struct PictureLayout {
+  std::string pixel_format;  ///< pix_fmt: "yuv420p", "rgb24", "yuva444p12le", ...
+  std::string field_order;   ///< "progressive", "tt", "bb", "tb", "bt" or "unknown"
+  bool operator==(const PictureLayout&) const = default;
+};
+
 /// One analysed input, immutable once built.
 struct MediaInfo {
   std::filesystem::path path;     ///< canonical path of the input
   std::vector<double> boundaries; ///< strictly increasing, 0.0 first, duration last
   double duration = 0;            ///< seconds, 0.4 to 86400
-  bool has_audio = false;
-  ColourTags colour;              ///< of the first video stream
+  bool has_audio = false;         ///< a sound a player would play (audio_stream) is there
+  ColourTags colour;              ///< of the video stream
+  /// The streams every cut reads, as indexes among all the file's streams (ffprobe's
+  /// "index", ffmpeg's "0:N", MLT's video_index and audio_index): the first picture
+  /// that is not an attached cover, and the sound a player would play. The defaults
+  /// are the usual layout, a picture and then its sound.
+  int video_stream = 0;
+  int audio_stream = 1;  ///< read only when has_audio
+  PictureLayout picture;  ///< of the video stream
 };
 
 /// The shortest shot of a draft, in seconds: no footage clip is shorter, no slot

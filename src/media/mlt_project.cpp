@@ -123,6 +123,16 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
     append_property(xml, "    ", "mlt_service", "avformat");
     // Phone footage stands upright through its display matrix, as in the draft.
     append_property(xml, "    ", "autorotate", "1");
+    // The streams the draft's shots read, by their index in the file: MLT would take
+    // the first of each kind, which may be a cover picture or a disabled track.
+    const MediaInfo& media = footage[clip];
+    append_property(xml, "    ", "video_index", std::to_string(media.video_stream));
+    append_property(xml, "    ", "audio_index", media.has_audio ? std::to_string(media.audio_stream) : "-1");
+    // Fields are woven into whole frames as in the draft, also where the frames themselves do not say so.
+    if (const FieldOrder order = field_order(media.picture); order != FieldOrder::Progressive) {
+      append_property(xml, "    ", "force_progressive", "0");
+      append_property(xml, "    ", "force_tff", order == FieldOrder::TopFirst ? "1" : "0");
+    }
     xml += "  </producer>\n";
   }
 

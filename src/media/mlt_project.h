@@ -29,7 +29,9 @@ std::string xml_escaped(std::string_view text);
 
 /// The MLT XML document of one platform's plan: a profile of the platform's canvas
 /// (30 fps, square pixels, progressive), one avformat producer per footage clip the
-/// plan uses (in footage order, by its canonical path), and one playlist holding each
+/// plan uses (in footage order, by its canonical path, reading the video and audio
+/// streams the probe chose, or no audio where it found none, and weaving interlaced
+/// fields into frames as the draft does), and one playlist holding each
 /// shot in plan order from its in-point for its frame count on the 30 fps draft
 /// timeline, over a black background track of the same length, inside a tractor that
 /// Shotcut opens as its timeline. Every shot's `clip`

@@ -12,8 +12,10 @@
 #include "system/files.h"
 #include "media/cut_list.h"
 #include "media/mlt_project.h"
+#include "media/probe.h"
 #include "media/tool_runner.h"
 #include "media_support.h"
+#include "source_kinds.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -183,6 +185,56 @@ TEST(MltProjectMelt, EveryProjectRendersItsDraft) {
   }
   // Every kind of clip was held against its draft somewhere in the run.
   EXPECT_EQ(clips_seen, (std::set<std::uint64_t>{1, 2, 3, 4}));
+}
+
+// Renders the project of `plan` on one clip with melt, losslessly, into `folder`.
+std::filesystem::path melt_render(const std::filesystem::path& folder, const MediaInfo& clip,
+                                  const std::vector<Shot>& plan) {
+  const Platform& platform = *find_platform("X");
+  auto text = mlt_project_text(platform, std::vector<MediaInfo>{clip}, plan);
+  EXPECT_TRUE(text) << clip.path;
+  const std::filesystem::path project = folder / "X.mlt", rendered = folder / "X.mkv";
+  EXPECT_TRUE(write_new_file(project, text.value_or("")));
+  run(MELT_PROGRAM, {"-quiet", project.string(), "-consumer", "avformat:" + rendered.string(), "vcodec=ffv1",
+                     "acodec=pcm_s16le", "frequency=48000", "channels=2", "real_time=-2"});
+  return rendered;
+}
+
+// The project reads the picture and sound the draft reads: never the cover picture,
+// the disabled track or a sound no decoder knows; and it weaves fields as the draft does.
+TEST(MltProjectMelt, ProjectsPlayTheStreamsTheDraftsRead) {
+  // Shots around the flashes at 0.5, 1.5, 2.5 and 3.5 s.
+  const std::vector<Shot> plan = {{0, 0.3, 0.6}, {0, 1.2, 0.6}, {0, 2.4, 0.5}, {0, 3.2, 0.6}};
+  struct Row {
+    const char* clip;
+    bool beeps;
+  };
+  for (const Row& row : {Row{"cover-first.m4v", true}, Row{"disabled-first.mov", true},
+                         Row{"undecodable-audio.mov", false}}) {
+    SCOPED_TRACE(row.clip);
+    TempDir out;
+    auto info = analyze_media(testing::real_tools(), testing::source_clip(row.clip), false);
+    ASSERT_TRUE(info) << info.error();
+    const std::filesystem::path rendered = melt_render(out.path(), *info, plan);
+    const std::vector<int> flashes = testing::flash_frames(rendered);
+    const std::vector<double> beeps = testing::beep_starts(rendered);
+    ASSERT_EQ(flashes.size(), plan.size());
+    if (!row.beeps) {
+      EXPECT_TRUE(beeps.empty()) << beeps.size() << " beeps";
+      continue;
+    }
+    ASSERT_EQ(beeps.size(), flashes.size());
+    for (std::size_t i = 0; i < flashes.size(); ++i)
+      EXPECT_NEAR(beeps[i], flashes[i] / 30.0, 0.5 / 30) << "flash " << i << " at frame " << flashes[i];
+  }
+  // A DV clip's fields: at their own 480 lines, melt's frames show no combing.
+  TempDir out;
+  auto dv = analyze_media(testing::real_tools(), testing::source_clip("fields-dv-bff.mov"), false);
+  ASSERT_TRUE(dv) << dv.error();
+  const testing::FieldCounts fields =
+      testing::idet_counts(melt_render(out.path(), *dv, {{0, 0.1, 0.8}}), "scale=iw:480:flags=area");
+  EXPECT_EQ(fields.frames(), 24);
+  EXPECT_LE(fields.interlaced(), fields.frames() / 10) << fields.interlaced() << " combed";
 }
 
 TEST(MltProjectMelt, AFootagePathXmlCannotHoldLeavesOnlyTheProjectsOut) {

@@ -29,6 +29,27 @@ bool has_codec_type(const nlohmann::json& stream, std::string_view type) {
   return codec_type != nullptr && *codec_type == type;
 }
 
+// True when the stream's disposition sets the flag (ffprobe writes 0 or 1).
+bool disposition(const nlohmann::json& stream, const char* flag) {
+  if (!stream.is_object()) return false;
+  auto dispositions = stream.find("disposition");
+  if (dispositions == stream.end() || !dispositions->is_object()) return false;
+  auto value = dispositions->find(flag);
+  return value != dispositions->end() && value->is_number_integer() && value->get<long long>() != 0;
+}
+
+// A cover picture (attached_pic) is a video stream of one still, never the footage.
+bool is_picture(const nlohmann::json& stream) {
+  return has_codec_type(stream, "video") && !disposition(stream, "attached_pic");
+}
+
+// ffprobe names the codec only when FFmpeg knows it; a track of an unknown kind
+// ("codec none") cannot be decoded.
+bool is_decodable_sound(const nlohmann::json& stream) {
+  const std::string* codec = string_member(stream, "codec_name");
+  return has_codec_type(stream, "audio") && codec != nullptr && !codec->empty();
+}
+
 }  // namespace
 
 bool has_media_extension(const std::filesystem::path& path) {
@@ -52,13 +73,22 @@ std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output
   auto streams = root->find("streams");
   if (streams == root->end() || !streams->is_array()) return std::unexpected(NO_STREAMS);
 
+  // ffprobe lists every stream in index order, so a stream's place is its index.
   const nlohmann::json* video = nullptr;
-  bool has_audio = false;
-  for (const auto& stream : *streams) {
-    if (video == nullptr && has_codec_type(stream, "video")) video = &stream;
-    if (has_codec_type(stream, "audio")) has_audio = true;
+  int video_stream = -1, first_sound = -1, default_sound = -1;
+  for (int index = 0; index < static_cast<int>(streams->size()); ++index) {
+    const nlohmann::json& stream = (*streams)[static_cast<std::size_t>(index)];
+    if (video == nullptr && is_picture(stream)) {
+      video = &stream;
+      video_stream = index;
+    }
+    if (!is_decodable_sound(stream)) continue;
+    if (first_sound < 0) first_sound = index;
+    if (default_sound < 0 && disposition(stream, "default")) default_sound = index;
   }
   if (video == nullptr) return std::unexpected(NO_VIDEO);
+  // A track the file marks disabled (not default) is commentary or a spare; the one marked default is the sound.
+  const int audio_stream = default_sound >= 0 ? default_sound : first_sound;
 
   const std::string* duration_text = string_member(*video, "duration");
   if (duration_text == nullptr) {
@@ -74,7 +104,8 @@ std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output
     return std::unexpected(DURATION_OUT_OF_RANGE);
   const ColourTags colour{string_or_empty(*video, "color_range"), string_or_empty(*video, "color_space"),
                           string_or_empty(*video, "color_transfer"), string_or_empty(*video, "color_primaries")};
-  return ProbeFacts{*duration, has_audio, colour};
+  const PictureLayout picture{string_or_empty(*video, "pix_fmt"), string_or_empty(*video, "field_order")};
+  return ProbeFacts{*duration, audio_stream >= 0, colour, video_stream, audio_stream, picture};
 }
 
 std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, const std::filesystem::path& input,
@@ -104,13 +135,18 @@ std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, con
   auto facts = read_probe_output(probed->standard_output);
   if (!facts) return named(facts.error());
 
-  auto boundaries = detect_scene_boundaries(tools, *path, facts->duration, is_reference);
+  auto boundaries = detect_scene_boundaries(tools, *path, facts->duration, is_reference, facts->video_stream);
   if (!boundaries) {
     if (boundaries.error() == FFMPEG_MISSING) return std::unexpected(boundaries.error());
     return named(boundaries.error());
   }
 
-  return MediaInfo{*path, std::move(*boundaries), facts->duration, facts->has_audio, facts->colour};
+  MediaInfo info{*path, std::move(*boundaries), facts->duration, facts->has_audio, facts->colour};
+  info.video_stream = facts->video_stream;
+  // Without a sound to read, the index stays at its default and goes unread.
+  if (facts->has_audio) info.audio_stream = facts->audio_stream;
+  info.picture = facts->picture;
+  return info;
 }
 
 std::string input_message(const std::filesystem::path& input, std::string_view message) {

@@ -27,19 +27,27 @@ struct ProbeFacts {
   double duration = 0;  ///< seconds, within the accepted range
   bool has_audio = false;
   ColourTags colour;  ///< the video stream's string colour fields
+  int video_stream = 0;   ///< index of the video stream among all streams
+  int audio_stream = -1;  ///< index of the chosen audio stream, -1 without one
+  PictureLayout picture;  ///< the video stream's pixel format and field order
 };
 
 /// True when the path's extension is valid UTF-8 and, with ASCII letters
 /// lowered, exactly "mov", "mp4" or "m4v".
 bool has_media_extension(const std::filesystem::path& path);
 
-/// The probe's -show_entries: stream types, durations and the video's colour fields.
+/// The probe's -show_entries: stream types, codecs, durations, the video's pixel
+/// layout and colour fields, and the dispositions that choose among streams.
 inline constexpr const char* PROBE_ENTRIES =
-    "stream=codec_type,duration,color_range,color_space,color_transfer,color_primaries:format=duration";
+    "stream=codec_type,codec_name,duration,pix_fmt,field_order,color_range,color_space,color_transfer,"
+    "color_primaries:stream_disposition=default,attached_pic:format=duration";
 
-/// Reads ffprobe's PROBE_ENTRIES JSON: the first video stream's string duration,
-/// else the format's (a JSON number is not used), and that stream's colour fields
-/// where they are strings.
+/// Reads ffprobe's PROBE_ENTRIES JSON, whose streams it lists in index order. The
+/// video stream is the first one that is not an attached picture (cover art); its
+/// string duration counts, else the format's (a JSON number is not used), and its
+/// pixel layout and colour fields where they are strings. The audio stream is the
+/// one a player would play: the first decodable one (FFmpeg names its codec) marked
+/// default, else the first decodable one; an input with none has no audio.
 /// Returns the JSON reader's message, NO_STREAMS, NO_VIDEO, MISSING_DURATION,
 /// the float parse messages or DURATION_OUT_OF_RANGE on failure.
 std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output);

@@ -78,10 +78,11 @@ TEST(ReadProbeOutput, DurationsAndStreams) {
       // A JSON number is not used; the format's string is.
       {R"({"streams":[{"codec_type":"video","duration":4.5}],"format":{"duration":"7.5"}})", 7.5, false},
       // Video after audio is accepted and has audio.
-      {R"({"streams":[{"codec_type":"audio","duration":"2.0"},{"codec_type":"video","duration":"2.5"}]})", 2.5, true},
+      {R"({"streams":[{"codec_type":"audio","codec_name":"aac","duration":"2.0"},{"codec_type":"video","duration":"2.5"}]})",
+       2.5, true},
       // The first video stream counts; a later one is ignored.
       {R"({"streams":[{"codec_type":"video","duration":"1.5"},{"codec_type":"video","duration":"8.0"},)"
-       R"({"codec_type":"audio"}]})", 1.5, true},
+       R"({"codec_type":"audio","codec_name":"aac"}]})", 1.5, true},
       {R"({"streams":[{"codec_type":"video","duration":"0.4"}]})", 0.4, false},
       {R"({"streams":[{"codec_type":"video","duration":"86400"}]})", 86400.0, false},
       {R"({"streams":[{"codec_type":"video","duration":"86400.000000"}]})", 86400.0, false},
@@ -123,6 +124,71 @@ TEST(ReadProbeOutput, ColourFieldsOfTheVideoStream) {
   }
 }
 
+// The picture and the sound a player would show and play, by their index among all streams.
+TEST(ReadProbeOutput, StreamsAPlayerWouldChoose) {
+  const std::string video = R"({"codec_type":"video","codec_name":"h264","duration":"2"})";
+  const std::string cover = R"({"codec_type":"video","codec_name":"png","duration":"9",)"
+                            R"("disposition":{"default":0,"attached_pic":1}})";
+  auto sound = [](const char* codec, int is_default) {
+    return std::string(R"({"codec_type":"audio",)") + (codec ? std::string(R"("codec_name":")") + codec + "\"," : "") +
+           R"("disposition":{"default":)" + std::to_string(is_default) + R"(,"attached_pic":0}})";
+  };
+  struct Row {
+    const char* name;
+    std::vector<std::string> streams;
+    int video_stream;
+    int audio_stream;  // -1: no audio
+    double duration;
+  };
+  const std::vector<Row> rows = {
+      {"a picture and its sound", {video, sound("aac", 1)}, 0, 1, 2},
+      {"cover art first: the real picture, and its duration", {cover, video, sound("aac", 1)}, 1, 2, 2},
+      {"cover art after the sound", {video, sound("aac", 1), cover}, 0, 1, 2},
+      {"a disabled first track and the default second", {video, sound("aac", 0), sound("aac", 1)}, 0, 2, 2},
+      {"two default tracks: the first", {video, sound("aac", 1), sound("pcm_s16le", 1)}, 0, 1, 2},
+      {"none marked default: the first decodable", {video, sound("aac", 0), sound("aac", 0)}, 0, 1, 2},
+      {"an unknown codec marked default is passed over", {video, sound(nullptr, 1), sound("aac", 0)}, 0, 2, 2},
+      {"an empty codec name counts as unknown", {video, sound("", 1)}, 0, -1, 2},
+      {"only an unknown codec: no audio", {video, sound(nullptr, 1)}, 0, -1, 2},
+      {"sound before the picture", {sound("aac", 1), video}, 1, 0, 2},
+  };
+  for (const Row& row : rows) {
+    std::string json = R"({"streams":[)";
+    for (std::size_t i = 0; i < row.streams.size(); ++i) json += (i ? "," : "") + row.streams[i];
+    json += "]}";
+    auto facts = read_probe_output(json);
+    ASSERT_TRUE(facts.has_value()) << row.name << ": " << facts.error();
+    EXPECT_EQ(facts->video_stream, row.video_stream) << row.name;
+    EXPECT_EQ(facts->has_audio, row.audio_stream >= 0) << row.name;
+    EXPECT_EQ(facts->audio_stream, row.audio_stream) << row.name;
+    EXPECT_EQ(facts->duration, row.duration) << row.name;
+  }
+}
+
+TEST(ReadProbeOutput, PictureLayoutOfTheVideoStream) {
+  struct Row {
+    const char* name;
+    std::string json;
+    PictureLayout picture;
+  };
+  const std::vector<Row> rows = {
+      {"silent", R"({"streams":[{"codec_type":"video","duration":"2"}]})", {}},
+      {"DV", R"({"streams":[{"codec_type":"video","duration":"2","pix_fmt":"yuv411p","field_order":"bb"}]})",
+       {"yuv411p", "bb"}},
+      {"not the cover's",
+       R"({"streams":[{"codec_type":"video","pix_fmt":"rgb24","disposition":{"attached_pic":1}},)"
+       R"({"codec_type":"video","duration":"2","pix_fmt":"yuv420p","field_order":"progressive"}]})",
+       {"yuv420p", "progressive"}},
+      {"non-strings are left out", R"({"streams":[{"codec_type":"video","duration":"2","pix_fmt":3,"field_order":null}]})",
+       {}},
+  };
+  for (const Row& row : rows) {
+    auto facts = read_probe_output(row.json);
+    ASSERT_TRUE(facts.has_value()) << row.name << ": " << facts.error();
+    EXPECT_EQ(facts->picture, row.picture) << row.name;
+  }
+}
+
 TEST(ReadProbeOutput, Failures) {
   struct Row {
     std::string json;
@@ -135,6 +201,8 @@ TEST(ReadProbeOutput, Failures) {
       {R"({"streams":[]})", NO_VIDEO},
       {R"({"streams":[{"codec_type":"audio","duration":"3.0"}],"format":{"duration":"3.0"}})", NO_VIDEO},
       {R"({"streams":[{"codec_type":["video"],"duration":"3.0"}]})", NO_VIDEO},
+      // Cover art alone is no footage.
+      {R"({"streams":[{"codec_type":"video","duration":"3.0","disposition":{"attached_pic":1}}]})", NO_VIDEO},
       {R"({"streams":[{"codec_type":"video"}]})", MISSING_DURATION},
       {R"({"streams":[{"codec_type":"video","duration":4.5}],"format":{"duration":4.5}})", MISSING_DURATION},
       {R"({"streams":[{"codec_type":"video"}],"format":"12.5"})", MISSING_DURATION},
@@ -177,7 +245,8 @@ TEST(AnalyzeMediaFake, StreamWithoutDurationUsesTheFormats) {
 }
 
 TEST(AnalyzeMediaFake, StreamDurationWinsAndVideoMayFollowAudio) {
-  FakeTools fake(R"({"streams":[{"codec_type":"audio","duration":"6.0"},{"codec_type":"video","duration":"5.5"}],)"
+  FakeTools fake(R"({"streams":[{"codec_type":"audio","codec_name":"aac","duration":"6.0"},)"
+                 R"({"codec_type":"video","duration":"5.5"}],)"
                  R"("format":{"duration":"6.0"}})",
                  "frame:0    pts:60      pts_time:2\nlavfi.scene_score=0.9\n");
   auto info = analyze_media(fake.tools, fake.input, true);
@@ -203,7 +272,8 @@ TEST(AnalyzeMediaFake, ProbeArgumentsExactly) {
   const std::string canonical = std::filesystem::canonical(fake.input).string();
   EXPECT_EQ(testing::read_file(fake.folder / "probe.args"),
             "-v\nerror\n-protocol_whitelist\nfile\n-format_whitelist\nmov,mp4,m4a,3gp,3g2,mj2\n-show_entries\n"
-            "stream=codec_type,duration,color_range,color_space,color_transfer,color_primaries:format=duration\n"
+            "stream=codec_type,codec_name,duration,pix_fmt,field_order,color_range,color_space,color_transfer,"
+            "color_primaries:stream_disposition=default,attached_pic:format=duration\n"
             "-of\njson\n" + canonical + "\n");
 }
 

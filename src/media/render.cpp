@@ -35,11 +35,25 @@ constexpr std::string_view KNOWN_MATRICES[] = {"bt709", "fcc", "bt470bg", "smpte
 // Transfers that are BT.709's curve under another name.
 constexpr std::string_view BT709_CURVES[] = {"bt709", "smpte170m", "bt2020-10", "bt2020-12"};
 constexpr std::string_view HDR_TRANSFERS[] = {"smpte2084", "arib-std-b67"};
+// Pixel formats (ffprobe's pix_fmt) that hold R'G'B' rather than YUV: QuickTime
+// Animation, PNG, screen recorders. Their colour tags, if any, say nothing of a matrix.
+constexpr std::string_view RGB_FORMATS[] = {"rgb", "bgr", "argb", "abgr", "0rgb", "0bgr", "gbr", "pal8", "x2rgb",
+                                            "x2bgr"};
+// Pixel formats with an alpha plane, which is composited over black.
+constexpr std::string_view ALPHA_FORMATS[] = {"yuva", "gbrap", "ya", "argb", "abgr", "rgba", "bgra"};
 
 template <std::size_t N>
 bool listed(const std::string_view (&table)[N], std::string_view name) {
   for (std::string_view entry : table)
     if (entry == name) return true;
+  return false;
+}
+
+// True when `name` begins with one of the table's entries.
+template <std::size_t N>
+bool begins_with_one_of(const std::string_view (&table)[N], std::string_view name) {
+  for (std::string_view entry : table)
+    if (name.starts_with(entry)) return true;
   return false;
 }
 
@@ -55,8 +69,14 @@ struct ColourPlan {
   std::string range, matrix, primaries, transfer;
 };
 
-ColourPlan plan_colour(const ColourTags& colour) {
+ColourPlan plan_colour(const ColourTags& colour, const PictureLayout& picture) {
   ColourPlan plan;
+  // R'G'B' pixels are made into BT.709 YUV as R'G'B', whatever the stream's tags say:
+  // zscale reads such frames without a matrix, full range, here in BT.709's primaries
+  // and curve (sRGB's, near enough). Only tagging them would leave the conversion to
+  // swscale's default matrix, BT.601.
+  if (begins_with_one_of(RGB_FORMATS, picture.pixel_format))
+    return {ColourPlan::CONVERT, "full", "bt709", "bt709", "bt709"};
   const bool hdr = listed(HDR_TRANSFERS, colour.transfer);
   // HDR footage without matrix or primaries is BT.2020 in practice; SDR defaults to BT.709.
   plan.matrix = known_or(KNOWN_MATRICES, colour.matrix, hdr ? "bt2020nc" : "bt709");
@@ -99,6 +119,14 @@ void append(std::vector<std::string>& arguments, std::initializer_list<std::stri
   arguments.insert(arguments.end(), more);
 }
 
+// FFmpeg copies an input's metadata and chapters into its output unless told not to:
+// a phone's position, a title, the device, a chapter track (which also rounds each
+// shot's length to the millisecond and so drifts the join). The files keep only what
+// FFmpeg writes itself.
+void append_no_footage_metadata(std::vector<std::string>& arguments) {
+  append(arguments, {"-map_metadata", "-1", "-map_chapters", "-1"});
+}
+
 double rendered_seconds(FrameSpan span) { return static_cast<double>(span.count()) / TIMELINE_FPS; }
 
 }  // namespace
@@ -125,7 +153,7 @@ std::string shot_file_name(std::size_t index) {
 }
 
 std::string canvas_filter(std::uint32_t width, std::uint32_t height, const ColourTags& colour,
-                          const std::filesystem::path& tone_map_lut) {
+                          const std::filesystem::path& tone_map_lut, const PictureLayout& picture) {
   const std::string w = std::to_string(width);
   const std::string h = std::to_string(height);
   // The fit is worked out on the display shape (stored size times sample aspect), so
@@ -133,38 +161,54 @@ std::string canvas_filter(std::uint32_t width, std::uint32_t height, const Colou
   // sizes force_original_aspect_ratio=decrease:force_divisible_by=2 gives.
   const std::string fit = "w='trunc(min(" + w + ",round(" + h + "*iw*sar/ih))/2)*2':h='trunc(min(" + h +
                           ",round(" + w + "*ih/(iw*sar)))/2)*2'";
-  const ColourPlan plan = plan_colour(colour);
+  const ColourPlan plan = plan_colour(colour, picture);
   std::string fitted;
+  // What is transparent shows the canvas's black: the colour is scaled by its alpha
+  // (limited-range YUV about its black and grey), and the alpha plane then dropped.
+  if (begins_with_one_of(ALPHA_FORMATS, picture.pixel_format)) fitted = "premultiply=inplace=1,";
   if (plan.kind == ColourPlan::TAG_ONLY) {
-    fitted = "scale=" + fit;
+    fitted += "scale=" + fit;
   } else if (plan.kind == ColourPlan::TONE_MAP) {
     // zscale fits and turns the pixels into the source's own R'G'B' (from the matrix
     // and range given here, never from what the decoder guessed), in floats so nothing
     // is lost or clipped; the table takes them to tone-mapped linear light in BT.709
     // primaries, and zscale makes limited-range BT.709 YUV of that (the frames still
     // carry the source's tags, so the table's colour is spelt out).
-    fitted = "zscale=" + fit + ":f=bicubic:rin=" + plan.range + ":min=" + plan.matrix +
-             ":m=gbr:r=full,format=gbrpf32le,lut3d=file=" + filter_graph_value(tone_map_lut.string()) +
-             ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=tv,format=yuv420p";
+    fitted += "zscale=" + fit + ":f=bicubic:rin=" + plan.range + ":min=" + plan.matrix +
+              ":m=gbr:r=full,format=gbrpf32le,lut3d=file=" + filter_graph_value(tone_map_lut.string()) +
+              ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=bt709:r=tv,format=yuv420p";
   } else {
     // zscale fits and converts in one pass; it reads the source's colour from these
     // options, never from what the decoder guessed.
-    fitted = "zscale=" + fit + ":f=bicubic:rin=" + plan.range + ":min=" + plan.matrix + ":pin=" + plan.primaries +
-             ":tin=" + plan.transfer + ":t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
+    fitted += "zscale=" + fit + ":f=bicubic:rin=" + plan.range + ":min=" + plan.matrix + ":pin=" + plan.primaries +
+              ":tin=" + plan.transfer + ":t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
   }
-  return "fps=" + std::to_string(TIMELINE_FPS) + ":start_time=0,tpad=stop_mode=clone:stop=2," + fitted + ",pad=" + w + ":" + h +
-         ":(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p," + BT709_TAGS;
+  // Fields are woven into whole frames before the timeline picks its frames: bwdif
+  // makes a frame of each field, so 50 or 60 fields a second keep their motion at 30 fps.
+  std::string deinterlaced;
+  if (const FieldOrder order = field_order(picture); order != FieldOrder::Progressive)
+    deinterlaced = std::string("bwdif=mode=send_field:parity=") + (order == FieldOrder::TopFirst ? "tff" : "bff") +
+                   ":deint=all,";
+  return deinterlaced + "fps=" + std::to_string(TIMELINE_FPS) + ":start_time=0,tpad=stop_mode=clone:stop=2," + fitted +
+         ",pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p," + BT709_TAGS;
 }
 
-ToneMapSignal tone_map_signal(const ColourTags& colour) {
-  const ColourPlan plan = plan_colour(colour);
+FieldOrder field_order(const PictureLayout& picture) {
+  // ffprobe's names: the first letter is the field coded first, the second the one shown first.
+  if (picture.field_order == "tt" || picture.field_order == "bt") return FieldOrder::TopFirst;
+  if (picture.field_order == "bb" || picture.field_order == "tb") return FieldOrder::BottomFirst;
+  return FieldOrder::Progressive;
+}
+
+ToneMapSignal tone_map_signal(const ColourTags& colour, const PictureLayout& picture) {
+  const ColourPlan plan = plan_colour(colour, picture);
   if (plan.kind != ColourPlan::TONE_MAP) return {};
   return {true, plan.transfer, plan.primaries};
 }
 
-std::string shot_audio_graph(int audio_input, std::int64_t samples) {
-  return "[" + std::to_string(audio_input) +
-         ":a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
+std::string shot_audio_graph(std::string_view source, std::int64_t samples) {
+  return "[" + std::string(source) +
+         "]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
          std::to_string(samples) + ",asplit[shot][pcm]";
 }
 
@@ -175,7 +219,7 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   // The tone-mapping's conversions and lookup run on the filter threads (by default as
   // many as the encoder's), in step with decoding and encoding; left to fewer than the
   // machine has, they hold the whole encode up.
-  if (plan_colour(clip.colour).kind == ColourPlan::TONE_MAP)
+  if (plan_colour(clip.colour, clip.picture).kind == ColourPlan::TONE_MAP)
     append(args, {"-filter_threads", std::to_string(filter_threads)});
   // Without accurate seeking the frames before the in-point reach the chain with
   // negative times, and fps=30:start_time=0 keeps the one on screen at 0. The read is
@@ -185,9 +229,16 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   append_quicktime_only(args);
   append(args, {"-i", clip.path.string()});
   if (!clip.has_audio) append(args, {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
-  append(args, {"-filter_complex", shot_audio_graph(clip.has_audio ? 0 : 1, span.count() * SAMPLES_PER_FRAME)});
-  append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf",
-                canvas_filter(canvas.width, canvas.height, clip.colour, tone_map_lut), "-movie_timescale", "48000",
+  // The clip's streams by index, as the probe chose them: never a cover picture or a
+  // disabled track, and nothing else of the clip (chapters, subtitles, data, timecode).
+  const std::string sound = clip.has_audio ? "0:" + std::to_string(clip.audio_stream) : std::string("1:a:0");
+  append(args, {"-filter_complex", shot_audio_graph(sound, span.count() * SAMPLES_PER_FRAME)});
+  append(args, {"-map", "0:" + std::to_string(clip.video_stream), "-map", "[shot]"});
+  append_no_footage_metadata(args);
+  append(args, {"-t",
+                ffmpeg_number(rendered_seconds(span)), "-vf",
+                canvas_filter(canvas.width, canvas.height, clip.colour, tone_map_lut, clip.picture),
+                "-movie_timescale", "48000",
                 "-c:a", "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
                 // x264's threaded lookahead decides frame types by how its threads happen
                 // to run, so a busy machine could code the same shot two ways; without it
@@ -222,9 +273,13 @@ std::string concat_entry(const std::filesystem::path& shot_file) {
 std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
                                         const std::filesystem::path& joined) {
   const char* safe = concat_resolves_bare_names(concat_list.parent_path()) ? "1" : "0";
-  return {"-copyts", "-f", "concat", "-safe", safe, "-i", concat_list.string(), "-f", "f32le", "-ar", "48000",
-          "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac",
-          "-movie_timescale", "48000", "-movflags", "+faststart", joined.string()};
+  std::vector<std::string> args = {"-copyts", "-f", "concat", "-safe", safe, "-i", concat_list.string(),
+                                   "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0",
+                                   "-map", "0:v:0", "-map", "1:a:0"};
+  append_no_footage_metadata(args);
+  append(args, {"-c:v", "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",
+                joined.string()});
+  return args;
 }
 
 std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem::path& platform_folder,
@@ -251,7 +306,7 @@ std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRende
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
   std::filesystem::path tone_map_lut;
-  if (const ToneMapSignal signal = tone_map_signal(clip.colour); signal.needed) {
+  if (const ToneMapSignal signal = tone_map_signal(clip.colour, clip.picture); signal.needed) {
     auto lut = render.tone_maps->lut(tools, signal.transfer, signal.primaries);
     if (!lut) return std::unexpected(std::move(lut.error()));
     tone_map_lut = std::move(*lut);

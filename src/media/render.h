@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "copy/platforms.h"
@@ -45,22 +46,31 @@ std::string shot_file_name(std::size_t index);
 /// The video filter chain that puts a clip onto a width × height canvas at 30 fps:
 /// its display shape fitted inside and centred on black, converted to SDR BT.709
 /// limited range 4:2:0 according to `colour`, and tagged so. HDR is tone-mapped through
-/// the table file `tone_map_lut` (ToneMapLuts), which other colour ignores.
+/// the table file `tone_map_lut` (ToneMapLuts), which other colour ignores. By
+/// `picture`'s pixel format, R'G'B' is converted as R'G'B' (its colour tags aside)
+/// and alpha composited over black; by its field order, fields are deinterlaced first.
 std::string canvas_filter(std::uint32_t width, std::uint32_t height, const ColourTags& colour = {},
-                          const std::filesystem::path& tone_map_lut = {});
+                          const std::filesystem::path& tone_map_lut = {}, const PictureLayout& picture = {});
 
-/// True when a clip of this colour is tone-mapped, and the transfer and primaries
-/// (zscale's names) its table is baked for.
+/// Whether a clip's picture is made of two fields, and which of them is shown first.
+enum class FieldOrder { Progressive, TopFirst, BottomFirst };
+
+/// What the stream's field order says ("tt" and "bt": top first; "bb" and "tb":
+/// bottom first); anything else, unsaid included, counts as progressive.
+FieldOrder field_order(const PictureLayout& picture);
+
+/// True when a clip of this colour and pixel layout is tone-mapped, and the transfer
+/// and primaries (zscale's names) its table is baked for.
 struct ToneMapSignal {
   bool needed = false;
   std::string transfer;
   std::string primaries;
 };
-ToneMapSignal tone_map_signal(const ColourTags& colour);
+ToneMapSignal tone_map_signal(const ColourTags& colour, const PictureLayout& picture = {});
 
-/// The audio graph of one shot: input `audio_input` resampled to 48 kHz stereo,
-/// padded and cut at `samples`, split into [shot] and [pcm].
-std::string shot_audio_graph(int audio_input, std::int64_t samples);
+/// The audio graph of one shot: the stream `source` names ("0:1": input 0's stream 1)
+/// resampled to 48 kHz stereo, padded and cut at `samples`, split into [shot] and [pcm].
+std::string shot_audio_graph(std::string_view source, std::int64_t samples);
 
 /// The picture size a draft is laid out on.
 struct Canvas {

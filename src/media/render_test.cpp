@@ -80,7 +80,7 @@ TEST(RenderTest, ShotNamesAndFilterTexts) {
   EXPECT_EQ(shot_file_name(23), "shot-23.mp4");
   EXPECT_EQ(shot_file_name(100), "shot-100.mp4");
   EXPECT_EQ(canvas_filter(1080, 1350), SDR_CHAIN_1080x1350);
-  EXPECT_EQ(shot_audio_graph(1, 108800),
+  EXPECT_EQ(shot_audio_graph("1:a:0", 108800),
             "[1:a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,"
             "atrim=end_sample=108800,asplit[shot][pcm]");
 }
@@ -127,6 +127,49 @@ TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
       {"unlisted names count as unsaid", {"tv", "bt709,drawtext=text=x", "smpte240m", "bt709:x=1"}, tag_only},
   };
   for (const Row& row : rows) EXPECT_EQ(canvas_filter(1280, 720, row.colour, lut), row.chain) << row.name;
+}
+
+TEST(RenderTest, PixelLayoutDecidesRgbAlphaAndFields) {
+  const std::string fit =
+      "w='trunc(min(1280,round(720*iw*sar/ih))/2)*2':h='trunc(min(720,round(1280*ih/(iw*sar)))/2)*2'";
+  const std::string head = "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,";
+  const std::string tail =
+      ",pad=1280:720:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
+      "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+  const std::string tag_only = head + "scale=" + fit + tail;
+  const std::string from_rgb =
+      "zscale=" + fit + ":f=bicubic:rin=full:min=bt709:pin=bt709:tin=bt709:t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";
+  const std::string premultiply = "premultiply=inplace=1,";
+  const ColourTags hlg{"tv", "bt2020nc", "arib-std-b67", "bt2020"};
+  struct Row {
+    const char* name;
+    ColourTags colour;  // range, matrix, transfer, primaries
+    PictureLayout picture;  // pixel format, field order
+    std::string chain;
+  };
+  const std::vector<Row> rows = {
+      {"YUV, progressive", {}, {"yuv420p", "progressive"}, tag_only},
+      {"unsaid", {}, {"", ""}, tag_only},
+      {"field order unknown", {}, {"yuv420p", "unknown"}, tag_only},
+      {"QuickTime Animation", {}, {"rgb24", "progressive"}, head + from_rgb + tail},
+      {"RGB whose tags claim a matrix and range", {"tv", "bt470bg", "", ""}, {"bgr0", ""}, head + from_rgb + tail},
+      {"RGB tagged HLG is not tone-mapped", hlg, {"gbrp10le", ""}, head + from_rgb + tail},
+      {"palette", {}, {"pal8", ""}, head + from_rgb + tail},
+      {"PNG with alpha", {"pc", "", "", ""}, {"rgba", ""}, head + premultiply + from_rgb + tail},
+      {"QuickTime Animation with alpha", {}, {"argb", ""}, head + premultiply + from_rgb + tail},
+      {"planar RGB with alpha", {}, {"gbrap12le", ""}, head + premultiply + from_rgb + tail},
+      {"ProRes 4444 with alpha", {}, {"yuva444p12le", "progressive"}, head + premultiply + "scale=" + fit + tail},
+      {"DV", {}, {"yuv411p", "bb"}, "bwdif=mode=send_field:parity=bff:deint=all," + tag_only},
+      {"HDV", {}, {"yuv420p", "tt"}, "bwdif=mode=send_field:parity=tff:deint=all," + tag_only},
+      {"top coded first, bottom shown first", {}, {"yuv422p10le", "tb"},
+       "bwdif=mode=send_field:parity=bff:deint=all," + tag_only},
+      {"bottom coded first, top shown first", {}, {"yuv422p10le", "bt"},
+       "bwdif=mode=send_field:parity=tff:deint=all," + tag_only},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(canvas_filter(1280, 720, row.colour, {}, row.picture), row.chain) << row.name;
+  EXPECT_TRUE(tone_map_signal(hlg, {"yuv420p10le", ""}).needed);
+  EXPECT_FALSE(tone_map_signal(hlg, {"gbrp10le", ""}).needed);
 }
 
 TEST(RenderTest, ShotArgumentsReadFromTheKeyframeAndWidenFilterThreadsForHdr) {
@@ -259,27 +302,28 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
       "scale=w='trunc(min(1080,round(1920*iw*sar/ih))/2)*2':h='trunc(min(1920,round(1080*ih/(iw*sar)))/2)*2',"
       "pad=1080:1920:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
       "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
-  auto shot = [&](const std::string& input_part, int audio_input, const std::string& samples,
+  auto shot = [&](const std::string& input_part, const std::string& audio_source, const std::string& samples,
                   const std::string& seconds, const std::string& name) {
     return common + input_part +
            lines({"-filter_complex",
-                  "[" + std::to_string(audio_input) +
-                      ":a:0]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
+                  "[" + audio_source +
+                      "]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
                       samples + ",asplit[shot][pcm]",
-                  "-map", "0:v:0", "-map", "[shot]", "-t", seconds, "-vf", vf, "-movie_timescale", "48000", "-c:a",
+                  "-map", "0:0", "-map", "[shot]", "-map_metadata", "-1", "-map_chapters", "-1", "-t", seconds, "-vf", vf, "-movie_timescale", "48000", "-c:a",
                   "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
                   "-x264-params", "sync-lookahead=0", (folder / name).string(), "-map", "[pcm]", "-f", "f32le", "pipe:1"});
   };
   const std::vector<std::string> expected = {
-      shot(lines({"-noaccurate_seek", "-ss", "9.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), 0, "121600", ffmpeg_number(76 / 30.0),
+      shot(lines({"-noaccurate_seek", "-ss", "9.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), "0:1", "121600", ffmpeg_number(76 / 30.0),
            "shot-00.mp4"),
       shot(lines({"-noaccurate_seek", "-ss", "1.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/b clip.mp4", "-f", "lavfi", "-i",
                   "anullsrc=r=48000:cl=stereo"}),
-           1, "120000", "2.5", "shot-01.mp4"),
-      shot(lines({"-noaccurate_seek", "-ss", "5.218", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), 0, "108800", ffmpeg_number(68 / 30.0),
+           "1:a:0", "120000", "2.5", "shot-01.mp4"),
+      shot(lines({"-noaccurate_seek", "-ss", "5.218", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), "0:1", "108800", ffmpeg_number(68 / 30.0),
            "shot-02.mp4"),
       common + lines({"-copyts", "-f", "concat", "-safe", "1", "-i", (folder / "sequence.ffconcat").string(), "-f",
-                      "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-c:v",
+                      "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0",
+                      "-map_metadata", "-1", "-map_chapters", "-1", "-c:v",
                       "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",
                       (folder / "TikTok.mp4").string()}),
   };

@@ -69,13 +69,15 @@ std::vector<double> boundaries_from_times(std::span<const double> times, double 
 
 std::expected<std::vector<double>, std::string> detect_scene_boundaries(const ToolRunner& tools,
                                                                         const std::filesystem::path& canonical_path,
-                                                                        double duration, bool is_reference) {
+                                                                        double duration, bool is_reference,
+                                                                        int video_stream) {
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
   command->arguments.insert(command->arguments.end(), {"-t", ffmpeg_number(scene_span(duration, is_reference))});
   append_quicktime_only(command->arguments);
   command->arguments.insert(command->arguments.end(),
-                            {"-i", canonical_path.string(), "-an", "-filter_threads", "1", "-vf",
+                            {"-i", canonical_path.string(), "-map", "0:" + std::to_string(video_stream), "-an",
+                             "-filter_threads", "1", "-vf",
                              scene_filter_chain(duration, is_reference) + std::string(METADATA_PRINTER), "-f",
                              "null", "-"});
   auto output = run_tool(*command);

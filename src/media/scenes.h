@@ -36,12 +36,14 @@ std::expected<std::vector<double>, std::string> read_scene_times(std::string_vie
 /// least `minimum_gap` after the last kept one and before the full duration.
 std::vector<double> boundaries_from_times(std::span<const double> times, double duration, double minimum_gap);
 
-/// Runs one ffmpeg scene pass over the canonical path and returns the strictly
-/// increasing boundaries from 0.0 to `duration`; the tool runner's messages or
-/// the float parse message on failure (no partial result).
+/// Runs one ffmpeg scene pass over stream `video_stream` (its index among all the
+/// file's streams) of the canonical path and returns the strictly increasing
+/// boundaries from 0.0 to `duration`; the tool runner's messages or the float parse
+/// message on failure (no partial result).
 std::expected<std::vector<double>, std::string> detect_scene_boundaries(const ToolRunner& tools,
                                                                         const std::filesystem::path& canonical_path,
-                                                                        double duration, bool is_reference);
+                                                                        double duration, bool is_reference,
+                                                                        int video_stream = 0);
 
 /// The reference's three-line statistics text (no final line feed): length, cuts,
 /// cuts per minute; mean, median and range of shot lengths; opening and closing shot.

@@ -152,7 +152,7 @@ TEST(DetectSceneBoundariesFake, ArgumentsForEachProfile) {
     ASSERT_TRUE(boundaries.has_value()) << "row " << i << ": " << boundaries.error();
     EXPECT_EQ(*boundaries, (std::vector<double>{0.0, rows[i].duration})) << "row " << i;
     EXPECT_EQ(fake.arguments(), "-v\nerror\n-protocol_whitelist\nfile\n-nostdin\n-n\n-t\n" + rows[i].span + "\n-format_whitelist\nmov,mp4,m4a,3gp,3g2,mj2\n-i\n" +
-                                    input.string() + "\n-an\n-filter_threads\n1\n-vf\n" + rows[i].chain +
+                                    input.string() + "\n-map\n0:0\n-an\n-filter_threads\n1\n-vf\n" + rows[i].chain +
                                     ",metadata=print:key=lavfi.scene_score:file=-\n-f\nnull\n-\n")
         << "row " << i;
   }

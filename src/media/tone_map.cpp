@@ -4,18 +4,26 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <vector>
 
+#include "common/replace_all.h"
+#include "system/child_registry.h"
 #include "system/files.h"
 #include "system/os_error.h"
-#include "system/child_registry.h"
 
 namespace kadrel {
 namespace {
 
 constexpr const char* LATTICE_FILE = "lattice.f32";
+
+// A failure in or of the temporary folder, saying which folder it was: a full or
+// missing one is the user's to mend, and TMPDIR is how.
+std::string temporary_folder_fault(const std::filesystem::path& base, const std::string& why) {
+  return fill_placeholders(TEMPORARY_FOLDER_FAULT, {display_path(base), why});
+}
 
 std::string escaped(std::string_view value, std::string_view special) {
   std::string out;
@@ -96,20 +104,26 @@ ToneMapLuts::~ToneMapLuts() {
   live_children().forget_scratch(folder_);
 }
 
+std::filesystem::path temporary_folder() {
+  const char* chosen = std::getenv("TMPDIR");
+  return chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : std::filesystem::path("/tmp");
+}
+
 std::expected<void, std::string> ToneMapLuts::make_folder() {
+  std::filesystem::path base = temporary_folder();
   std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (!error) base = std::filesystem::absolute(base, error);
-  if (error) return std::unexpected("The temporary folder: " + error.message());
+  if (const std::filesystem::path absolute = std::filesystem::absolute(base, error); !error) base = absolute;
+  // mkdtemp says itself when the folder is missing, not a folder or not writable.
   std::string pattern = (base / "kadrel-tone-maps-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(display_path(base) + ": " + last_os_error());
+  if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(temporary_folder_fault(base, last_os_error()));
   // The lattice is the same for every signal: written once, with the folder.
   const std::filesystem::path folder = pattern;
   if (auto written = write_file(folder / LATTICE_FILE, tone_map_lattice(TONE_MAP_LATTICE)); !written) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return std::unexpected(std::move(written.error()));
+    return std::unexpected(temporary_folder_fault(base, written.error()));
   }
+  base_ = base;
   folder_ = folder;
   // A stop signal ends the process without running this object's destructor.
   live_children().keep_scratch(folder_);
@@ -121,12 +135,13 @@ std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRun
                                                                    std::string_view primaries) {
   const std::string name = std::string(transfer) + "-" + std::string(primaries);
   Signal* signal = nullptr;
-  std::filesystem::path folder;
+  std::filesystem::path folder, base;
   {
     const std::lock_guard lock(mutex_);
     if (folder_.empty())
       if (auto made = make_folder(); !made) return std::unexpected(std::move(made.error()));
     folder = folder_;
+    base = base_;
     signal = &signals_[name];
   }
 
@@ -146,7 +161,8 @@ std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRun
   if (!text) return std::unexpected(std::move(text.error()));
 
   std::filesystem::path file = folder / (name + ".cube");
-  if (auto written = write_file(file, *text); !written) return std::unexpected(std::move(written.error()));
+  if (auto written = write_file(file, *text); !written)
+    return std::unexpected(temporary_folder_fault(base, written.error()));
   signal->file = file;
   return file;
 }

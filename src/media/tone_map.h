@@ -26,6 +26,13 @@ namespace kadrel {
 /// Lattice points along each axis of a tone-mapping table (the usual .cube size).
 inline constexpr int TONE_MAP_LATTICE = 33;
 
+/// Why the tables could not be made or written where they live: the temporary
+/// folder, then the system's text.
+inline constexpr const char* TEMPORARY_FOLDER_FAULT = "The temporary folder {} (TMPDIR chooses it): {}";
+
+/// The system's temporary folder: TMPDIR when it is set and not empty, else /tmp.
+std::filesystem::path temporary_folder();
+
 /// The chain FFmpeg applies to the lattice: full-range R'G'B' in `transfer` and
 /// `primaries` (zscale's names) tone-mapped to float linear light in BT.709
 /// primaries, 1.0 being SDR white. Pure.
@@ -46,8 +53,8 @@ std::expected<std::string, std::string> cube_text(std::string_view mapped, int s
 std::string filter_graph_value(std::string_view value);
 
 /// The tone-mapping tables of one or more runs, baked on first use into a private
-/// folder under the system's temporary folder, which goes with the object (or, when
-/// a stop signal ends the process, with the stop: ChildRegistry::remove_scratch).
+/// folder under temporary_folder(), which goes with the object (or, when a stop
+/// signal ends the process, with the stop: ChildRegistry::remove_scratch).
 /// Thread-safe: callers asking at once for the same signal wait for one bake;
 /// a bake for one signal never holds up a caller asking for another.
 class ToneMapLuts {
@@ -58,7 +65,8 @@ class ToneMapLuts {
   ~ToneMapLuts();
 
   /// The table file for the signal, baked with `tools`' ffmpeg the first time.
-  /// A tool's "{} failed: {}" or the system's text on failure; a later call tries again.
+  /// A tool's "{} failed: {}", or TEMPORARY_FOLDER_FAULT when the folder or a file
+  /// in it cannot be made; a later call tries again.
   std::expected<std::filesystem::path, std::string> lut(const ToolRunner& tools, std::string_view transfer,
                                                         std::string_view primaries);
 
@@ -71,7 +79,8 @@ class ToneMapLuts {
 
   std::expected<void, std::string> make_folder();
 
-  std::mutex mutex_;  ///< guards folder_ and signals_, never held across a bake
+  std::mutex mutex_;  ///< guards base_, folder_ and signals_, never held across a bake
+  std::filesystem::path base_;    ///< the temporary folder folder_ was made in
   std::filesystem::path folder_;  ///< empty until the first bake; holds the lattice and the tables
   std::map<std::string, Signal> signals_;  ///< by "transfer-primaries"; entries stay where they are
 };

@@ -1,9 +1,12 @@
 #include "media/tone_map.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <expected>
@@ -11,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "system/os_error.h"
 #include "media_support.h"
 #include "test_support.h"
 
@@ -159,13 +163,62 @@ TEST(ToneMap, FailedBakesSayWhyAndAreTriedAgain) {
   const auto baked = luts.lut(testing::real_tools(), "smpte2084", "bt2020");
   EXPECT_TRUE(baked.has_value()) << baked.error();
 
-  // No temporary folder to bake in.
+}
+
+// Restores a resource limit of this process when it goes.
+class LimitSetting {
+ public:
+  LimitSetting(int resource, rlim_t soft) : resource_(resource) {
+    ::getrlimit(resource_, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = soft;
+    ::setrlimit(resource_, &limited);
+  }
+  ~LimitSetting() { ::setrlimit(resource_, &old_); }
+  LimitSetting(const LimitSetting&) = delete;
+  LimitSetting& operator=(const LimitSetting&) = delete;
+
+ private:
+  int resource_;
+  rlimit old_{};
+};
+
+// A temporary folder that cannot take the tables: the message names it and says
+// that TMPDIR chooses it, whatever the system's reason.
+TEST(ToneMap, TemporaryFolderFaultsNameTheFolderAndTmpdir) {
+  TempDir dir;
   ASSERT_TRUE(testing::write_text(dir / "not-a-folder", "x"));
-  const testing::TemporaryFolderSetting setting(dir / "not-a-folder");
-  ToneMapLuts homeless;
-  const auto nowhere = homeless.lut(testing::real_tools(), "smpte2084", "bt2020");
-  ASSERT_FALSE(nowhere.has_value());
-  EXPECT_EQ(nowhere.error(), "The temporary folder: Not a directory");
+  ASSERT_TRUE(fs::create_directory(dir / "small"));
+  struct Row {
+    const char* name;
+    fs::path folder;
+    bool writes_limited;  // a file-size limit stands in for a full disk
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"a file", dir / "not-a-folder", false, os_error_text(ENOTDIR)},
+      {"missing", dir / "gone", false, os_error_text(ENOENT)},
+      {"full", dir / "small", true, os_error_text(EFBIG)},
+  };
+  // Past the limit a write fails with EFBIG instead of ending the process.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  for (const Row& row : rows) {
+    const testing::TemporaryFolderSetting setting(row.folder);
+    ToneMapLuts homeless;
+    std::expected<fs::path, std::string> nowhere;
+    {
+      const LimitSetting limit(RLIMIT_FSIZE, row.writes_limited ? 4096 : RLIM_INFINITY);
+      nowhere = homeless.lut(testing::real_tools(), "smpte2084", "bt2020");
+    }
+    ASSERT_FALSE(nowhere.has_value()) << row.name;
+    EXPECT_EQ(nowhere.error(), "The temporary folder " + row.folder.string() + " (TMPDIR chooses it): " + row.reason)
+        << row.name;
+  }
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  // Nothing of the failed bakes stays behind.
+  EXPECT_TRUE(fs::is_empty(dir / "small"));
 }
 
 }  // namespace

@@ -335,6 +335,25 @@ TEST(RunTool, AChildGetsSigpipeBackAndNoBlockedSignals) {
   }
 }
 
+// A signal to our process group (Ctrl-C on a terminal, a script's kill) must not
+// reach a child: FFmpeg would die of it on its own handler, whatever we ignore.
+TEST(RunTool, AChildLeadsAProcessGroupOfItsOwnInOurSession) {
+  TempDir dir;
+  // The shell becomes cat, whose own status line is read: "pid (cat) state parent group session ...".
+  auto output = run_tool(script_command(dir, "exec cat /proc/self/stat\n"));
+  ASSERT_TRUE(output) << output.error();
+  const std::size_t name_end = output->rfind(')');
+  ASSERT_NE(name_end, std::string::npos) << *output;
+  std::istringstream fields(output->substr(name_end + 2));
+  std::string state;
+  long parent = 0, group = 0, session = 0;
+  fields >> state >> parent >> group >> session;
+  EXPECT_EQ(group, std::stol(*output)) << *output;
+  EXPECT_NE(group, static_cast<long>(::getpgrp())) << *output;
+  EXPECT_EQ(session, static_cast<long>(::getsid(0))) << "only a detached child leaves our session: " << *output;
+  EXPECT_EQ(parent, static_cast<long>(::getpid())) << *output;
+}
+
 TEST(RunTool, StandardInputCannotBeCaptured) {
   TempDir dir;
   auto command = script_command(dir, "exit 0\n");

@@ -3,7 +3,6 @@
 #include "media/render.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -12,24 +11,10 @@
 #include "common/json_text.h"
 #include "common/number_text.h"
 #include "common/parse_number.h"
+#include "common/replace_all.h"
 
 namespace kadrel {
 namespace {
-
-// The message template with each "{}" replaced by the next value, in order.
-std::string fill(std::string_view pattern, std::initializer_list<std::string> values) {
-  std::string text;
-  auto value = values.begin();
-  std::size_t start = 0;
-  for (std::size_t at = pattern.find("{}"); at != std::string_view::npos && value != values.end();
-       at = pattern.find("{}", start)) {
-    text.append(pattern.substr(start, at - start));
-    text.append(*value++);
-    start = at + 2;
-  }
-  text.append(pattern.substr(start));
-  return text;
-}
 
 // A stream counts as playable only with its codec and a positive counted frame number.
 std::optional<std::uint64_t> playable_frames(const nlohmann::json& stream, std::string_view codec) {
@@ -71,7 +56,7 @@ std::expected<void, std::string> check_duration(const nlohmann::json& object, do
   if (!value) return std::unexpected(value.error());
   // Written so that NaN fails.
   if (!(*value > 0 && std::abs(*value - counted_seconds) <= tolerance))
-    return std::unexpected(fill(EXPECTED_SECONDS, {fixed_decimals(counted_seconds, 3), fixed_decimals(*value, 3)}));
+    return std::unexpected(fill_placeholders(EXPECTED_SECONDS, {fixed_decimals(counted_seconds, 3), fixed_decimals(*value, 3)}));
   return {};
 }
 
@@ -88,11 +73,11 @@ std::expected<void, std::string> check_streams(const nlohmann::json& root, std::
   if (audio.stream == nullptr) return std::unexpected(MISSING_AAC_AUDIO);
 
   if (!equals_dimension(*video.stream, "width", width) || !equals_dimension(*video.stream, "height", height))
-    return std::unexpected(fill(EXPECTED_SIZE, {std::to_string(width), std::to_string(height)}));
+    return std::unexpected(fill_placeholders(EXPECTED_SIZE, {std::to_string(width), std::to_string(height)}));
 
   const std::uint64_t expected_frames = expected_frame_count(expected_seconds);
   if (expected_frames != video.frames)
-    return std::unexpected(fill(EXPECTED_FRAMES, {std::to_string(expected_frames), std::to_string(video.frames)}));
+    return std::unexpected(fill_placeholders(EXPECTED_FRAMES, {std::to_string(expected_frames), std::to_string(video.frames)}));
 
   const double counted_seconds = static_cast<double>(video.frames) / TIMELINE_FPS;
   if (auto ok = check_duration(*video.stream, counted_seconds, VIDEO_DURATION_TOLERANCE); !ok) return ok;
@@ -134,7 +119,7 @@ std::expected<void, std::string> verify_render(const ToolRunner& tools, const st
   auto exit = start_and_wait(*command);
   if (!exit) return std::unexpected(exit.error());
   if (!exit->succeeded() || !exit->standard_error.empty())
-    return std::unexpected(fill(CANNOT_DECODE, {display_path(mp4)}));
+    return std::unexpected(fill_placeholders(CANNOT_DECODE, {display_path(mp4)}));
   return check_render_probe(exit->standard_output, mp4, width, height, expected_seconds);
 }
 

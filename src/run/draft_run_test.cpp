@@ -12,6 +12,7 @@
 #include "common/json_text.h"
 #include "media_support.h"
 #include "recording_sink.h"
+#include "source_kinds.h"
 #include "media/tool_runner.h"
 #include "test_support.h"
 
@@ -206,6 +207,28 @@ TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
   auto newest = std::filesystem::last_write_time(folder / "Ready.txt");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
     EXPECT_LE(std::filesystem::last_write_time(entry.path()), newest) << entry.path();
+}
+
+// Phone and editor footage carries a position, a title, the device and chapters; no
+// file of the run (shots, drafts, projects, lists, guide, review) takes any of it.
+TEST_F(DraftRunTest, NoFileOfTheRunCarriesTheFootagesMetadata) {
+  TempDir out;
+  RecordingSink sink;
+  RunRequest tagged{"Morning coffee routine", media_ / "reference.mp4",
+                    {testing::source_clip("phone-tags.mov"), testing::source_clip("phone-keys.mov"),
+                     testing::source_clip("chapters.mov")},
+                    out.path()};
+  auto outcome = run_draft(std::move(tagged), sink);
+  ASSERT_TRUE(outcome) << outcome.error();
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(outcome->run_folder)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string bytes = read_file(entry.path());
+    for (const char* text : {"Secret", "13.7563", "100.5018", "2021-06-01", "Chapter", "01:00:00:00"})
+      EXPECT_EQ(bytes.find(text), std::string::npos) << entry.path() << " holds " << text;
+  }
+  EXPECT_GT(files, 40u);
 }
 
 TEST_F(DraftRunTest, AFailingEncodeEndsTheRunWithoutReadyMarker) {

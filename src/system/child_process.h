@@ -1,6 +1,7 @@
 #pragma once
 // One child program at the level of the system: started with exactly three
-// descriptors and default signal handling, waited for, or signalled.
+// descriptors, default signal handling and a process group of its own, waited
+// for, or signalled.
 #include <sys/types.h>
 
 #include <expected>
@@ -25,9 +26,10 @@ struct ProgramEnd {
 
 /// Starts `program` (argv[0] is its path, then `arguments`) with the caller's
 /// environment, `streams` as descriptors 0–2 and no other descriptor, SIGPIPE at
-/// its default action and no signal blocked; with `own_session` it leads a new
-/// session, away from our terminal's signals. Returns the child's process id, or
-/// the system's error text when a set-up call or the start fails.
+/// its default action and no signal blocked. It leads a process group of its own,
+/// so signals sent to ours do not reach it; with `own_session` it leads a new
+/// session too, away from our terminal. Returns the child's process id, or the
+/// system's error text when a set-up call or the start fails.
 std::expected<pid_t, std::string> spawn_program(const std::filesystem::path& program,
                                                 std::span<const std::string> arguments, StandardStreams streams,
                                                 bool own_session = false);

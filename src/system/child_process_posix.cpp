@@ -79,7 +79,16 @@ std::expected<pid_t, std::string> spawn_program(const std::filesystem::path& pro
     return std::unexpected(os_error_text(failed));
   if (const int failed = reset_signals(attributes.attributes, flags); failed != 0)
     return std::unexpected(os_error_text(failed));
-  if (own_session) flags |= POSIX_SPAWN_SETSID;
+  // Either way the child is out of our process group: a Ctrl-C or a script's kill
+  // meant for the group reaches only us, and our own stop ends the child (as ninja
+  // starts its commands, so that a child's own handler never decides for the run).
+  if (own_session) {
+    flags |= POSIX_SPAWN_SETSID;
+  } else {
+    if (const int failed = ::posix_spawnattr_setpgroup(&attributes.attributes, 0); failed != 0)
+      return std::unexpected(os_error_text(failed));
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
   if (const int failed = ::posix_spawnattr_setflags(&attributes.attributes, flags); failed != 0)
     return std::unexpected(os_error_text(failed));
 

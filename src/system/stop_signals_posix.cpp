@@ -29,8 +29,8 @@ constexpr std::chrono::milliseconds PATIENCE{5000};
 int stop_pipe_write = -1;
 
 // Set by the handler itself, so that a thread whose child the same signal ended
-// (Ctrl-C reaches the whole process group) already sees the stop when the child's
-// end reaches it, before the watcher has woken. Lock-free, hence safe in a handler.
+// (one sent to every process of the session, say) already sees the stop when the
+// child's end reaches it, before the watcher has woken. Lock-free, hence safe in a handler.
 std::atomic<int> arrived_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
