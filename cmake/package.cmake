@@ -56,7 +56,9 @@ This package holds the command line, kadrel --preview. The desktop window
 comes with the package kadrel-desktop.")
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME kadrel-desktop)
-set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "kadrel (= ${KADREL_PACKAGE_VERSION})")
+# gio (libglib2.0-bin) opens the run folder with the desktop's own handler; Shotcut is where the drafts are finished.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "kadrel (= ${KADREL_PACKAGE_VERSION}), libglib2.0-bin")
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS shotcut)
 set(CPACK_DEBIAN_DESKTOP_DESCRIPTION
     "desktop window of Kadrel, the short-video draft maker
 Kadrel turns a short written brief, one style-reference video and footage

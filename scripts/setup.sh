@@ -19,7 +19,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth dbus-x11 fonts-thai-tlwg fonts-dejavu-core gstreamer1.0-libav
   chromium
-  openbox x11-xkb-utils libxtst-dev shotcut
+  openbox x11-xkb-utils libxtst-dev shotcut libglib2.0-bin
   melt  # tests only: renders the MLT projects
   desktop-file-utils appstream man-db  # tests only: check the installed menu entry, AppStream data and manual
   locales  # tests only: de_DE.UTF-8, a locale that writes a decimal comma
