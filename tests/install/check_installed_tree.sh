@@ -26,8 +26,9 @@ man_warnings() { # as lintian reads a manual: every groff warning on standard er
 }
 appstream_issues() { # appstreamcli's verdict without its line of success: validate FILE or validate-tree FOLDER
   local said
-  said=$(appstreamcli "$1" --no-net --pedantic "$2" 2>&1) || { echo "$said"; return 1; }
-  grep -v '^✔ Validation was successful\.$' <<<"$said" | grep -v '^$' || true
+  said=$(LC_ALL=C.UTF-8 appstreamcli "$1" --no-net --pedantic "$2" 2>&1) || { echo "$said"; return 1; }
+  # Its mark of success is a check mark where the locale can show one, else a question mark.
+  grep -v '^\(✔\|?\) Validation was successful\.$' <<<"$said" | grep -v '^$' || true
 }
 png_size() { # WxH from the PNG's header
   local bytes
