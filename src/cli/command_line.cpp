@@ -6,6 +6,7 @@
 #include "common/utf8.h"
 #include "run/draft_run.h"
 #include "run/progress_sinks.h"
+#include "run/run_tools.h"
 #include "system/stop_signals.h"
 
 namespace kadrel {
@@ -33,9 +34,11 @@ int run_command_line(std::span<const std::string> arguments) {
   };
   auto request = parse_command_line(arguments);
   if (!request) return fail(request.error());
+  auto tools = program_tools();
+  if (!tools) return fail(tools.error());
   auto outcome = [&] {
     CommandLineSink sink;  // gone, with its live line, before anything else is printed
-    return run_draft(std::move(*request), sink);
+    return run_draft(std::move(*request), sink, *tools);
   }();
   // A stop cut the run short (its message would only say a tool was killed) or
   // came as it ended: the stop's own exit status is the answer.

@@ -5,6 +5,7 @@
 
 #include "desk/toolkit_module.h"
 #include "run/draft_run.h"
+#include "run/run_tools.h"
 #include "ui/editor_handoff.h"
 #include "ui/desk_controller.h"
 
@@ -26,7 +27,11 @@ void runDesktop() {
     return;
   }
   const DeskServices services{
-      [](RunRequest request, ProgressSink& sink) { return run_draft(std::move(request), sink); },
+      [](RunRequest request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+        auto tools = program_tools();
+        if (!tools) return std::unexpected(std::move(tools.error()));
+        return run_draft(std::move(request), sink, *tools);
+      },
       [](std::span<const RenderedFile> files) { return handOffToEditor(files); },
   };
   runDesk(*toolkit, services);
