@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <iostream>
 #include <sstream>
 
+#include "cache/tool_reuse.h"
 #include "media/tool_runner.h"
 #include "media_support.h"
+#include "system/files.h"
 
 namespace kadrel::testing {
 
@@ -31,22 +35,6 @@ TempDir::~TempDir() {
   }
   ::chmod(path_.c_str(), 0755);
   std::filesystem::remove_all(path_, ignored);
-}
-
-TemporaryFolderSetting::TemporaryFolderSetting(const std::filesystem::path& folder) {
-  if (const char* old = ::getenv("TMPDIR")) {
-    was_set_ = true;
-    old_ = old;
-  }
-  ::setenv("TMPDIR", folder.c_str(), 1);
-}
-
-TemporaryFolderSetting::~TemporaryFolderSetting() {
-  if (was_set_) {
-    ::setenv("TMPDIR", old_.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
 }
 
 int run_program(const std::vector<std::string>& argv) {
@@ -135,6 +123,39 @@ std::string read_file(const std::filesystem::path& path) {
 std::filesystem::path source_dir() {
   const char* dir = std::getenv("KADREL_SOURCE_DIR");
   return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+void wait_until_settled(const std::vector<std::filesystem::path>& files) {
+  using namespace std::chrono;
+  for (const auto& file : files) {
+    const auto version = file_version(file);
+    ASSERT_TRUE(version) << file << ": " << version.error();
+    const system_clock::time_point settled =
+        system_clock::time_point(duration_cast<system_clock::duration>(seconds(version->changed.seconds) +
+                                                                      nanoseconds(version->changed.nanoseconds))) +
+        seconds(SETTLING_SECONDS) + milliseconds(20);
+    std::this_thread::sleep_until(settled);
+  }
+}
+
+EnvironmentSetting::EnvironmentSetting(const char* name, const char* value) : name_(name) {
+  if (const char* old = ::getenv(name)) {
+    was_set_ = true;
+    old_ = old;
+  }
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+EnvironmentSetting::~EnvironmentSetting() {
+  if (was_set_) {
+    ::setenv(name_.c_str(), old_.c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
 }
 
 }  // namespace kadrel::testing

@@ -21,18 +21,29 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+/// An environment variable set (or, with nullptr, unset) for this process and the
+/// programs it starts, until the object goes.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const char* name, const char* value);
+  ~EnvironmentSetting();
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+ private:
+  std::string name_;
+  bool was_set_ = false;
+  std::string old_;
+};
+
 /// The system's temporary folder (TMPDIR) pointed at `folder` for this process and
 /// the programs it starts, until the object goes.
 class TemporaryFolderSetting {
  public:
-  explicit TemporaryFolderSetting(const std::filesystem::path& folder);
-  ~TemporaryFolderSetting();
-  TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
-  TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+  explicit TemporaryFolderSetting(const std::filesystem::path& folder) : setting_("TMPDIR", folder.c_str()) {}
 
  private:
-  bool was_set_ = false;
-  std::string old_;
+  EnvironmentSetting setting_;
 };
 
 /// Runs a program (no shell) and returns its exit status; output goes to the test log.
@@ -67,5 +78,10 @@ std::string read_file(const std::filesystem::path& path);
 
 /// The repository's top folder (from KADREL_SOURCE_DIR, set by CTest).
 std::filesystem::path source_dir();
+
+/// Returns once every file was last changed long enough ago for the cache of
+/// finished work to keep what is made of it (SETTLING_SECONDS).
+void wait_until_settled(const std::vector<std::filesystem::path>& files);
+
 
 }  // namespace kadrel::testing
