@@ -28,7 +28,7 @@ std::optional<std::uint64_t> read_limit(std::string_view text) {
   return std::nullopt;
 }
 
-// An unset variable and an empty one mean the same: the shell's `VAR= kadrel` unsets in spirit.
+// An empty variable counts as one that is not set.
 std::string_view value_of(const EnvironmentLookup& environment, const char* name) {
   const char* value = environment(name);
   return value == nullptr ? std::string_view() : std::string_view(value);

@@ -190,9 +190,12 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   append(args, {"-map", "0:v:0", "-map", "[shot]", "-t", ffmpeg_number(rendered_seconds(span)), "-vf",
                 canvas_filter(canvas.width, canvas.height, clip.colour, tone_map_lut), "-movie_timescale", "48000",
                 "-c:a", "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
-                // x264's threaded lookahead decides frame types by how its threads happen
-                // to run, so a busy machine could code the same shot two ways; without it
-                // the same command always writes the same bytes.
+                // With its lookahead thread, x264 takes the lookahead's decisions whenever
+                // that thread gets to them: 32 encodes at once of one shot's raw frames came
+                // out two ways (the same frame types, other block quantisers from MB-tree).
+                // Without it they are taken at fixed points of the stream, so the same
+                // command always writes the same bytes (the run encodes more shots at once
+                // to keep the processors busy instead).
                 "-x264-params", "sync-lookahead=0", shot_file.string()});
   append(args, {"-map", "[pcm]", "-f", "f32le", "pipe:1"});
   return args;
