@@ -12,12 +12,24 @@
 # children not counted), and checks that both runs wrote the same shot files,
 # cut lists, concat lists and joined drafts byte for byte.
 #
+# Then the cache of finished work: the new schedule into an empty cache (against
+# the run above, with the cache off), and again with another brief, which reuses
+# every measurement and shot; their wall times, the cache's size after them, and
+# that both wrote the same files as the run without the cache.
+#
 #   bash bench/run.sh [machine|encodes=N]
 #   taskset -c 0,1 bash bench/run.sh      # the same on two cores
+#   bash bench/run.sh shots [N]           # shot reproducibility instead (below)
 #
 # It also prints how long the program takes to print its usage line (the
 # command line's start-up cost), how long writing a run's five MLT projects
 # takes, and what tone-mapping the HDR clip costs per shot encode.
+#
+# With "shots", it runs the new schedule once as built and once with x264's
+# threaded lookahead left on (sync-lookahead not set), through an ffmpeg that
+# notes every shot command, prints both wall times, and then runs each distinct
+# shot command of each N times (16 unless given) at once and says how many shots
+# gave the same bytes (shot file and PCM) in all N runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=${KADREL_BENCH:-build/bench/kadrel_bench}
@@ -25,6 +37,10 @@ kadrel=${KADREL:-build/src/cli/kadrel}
 mlt_bench=${KADREL_MLT_BENCH:-build/bench/mlt_project_bench}
 tone_map_bench=${KADREL_TONE_MAP_BENCH:-build/bench/tone_map_bench}
 new_schedule=${1:-machine}
+repeats=16
+if [ "$new_schedule" = shots ]; then
+  repeats=${2:-16}
+fi
 media=bench/media
 for program in "$bench" "$kadrel" "$mlt_bench" "$tone_map_bench"; do
   [ -x "$program" ] || { echo "Build first: bash scripts/build.sh" >&2; exit 1; }
@@ -90,12 +106,13 @@ trap 'rm -rf "$out"' EXIT
 clips=("$media"/footage-1.mp4 "$media"/footage-2.mov "$media"/footage-3.mp4
        "$media"/footage-4.mp4 "$media"/footage-5.mp4 "$media"/footage-6.m4v "$media"/footage-7.mov)
 
-# run NAME SCHEDULE: one draft run into $out/NAME; its report lands in $out/NAME.report.
+# run NAME SCHEDULE [OPTION...]: one draft run into $out/NAME, with kadrel_bench's
+# options (--cache DIR, --brief TEXT, --tools DIR); its report lands in $out/NAME.report.
 run() {
   mkdir "$out/$1"
   local start end
   start=$(date +%s.%N)
-  "$bench" "$2" "$out/$1" "$media/reference.mp4" "${clips[@]}" >"$out/$1.report" 2>"$out/$1.stderr" ||
+  "$bench" "${@:3}" "$2" "$out/$1" "$media/reference.mp4" "${clips[@]}" >"$out/$1.report" 2>"$out/$1.stderr" ||
     { cat "$out/$1.stderr" >&2; exit 1; }
   end=$(date +%s.%N)
   echo "outer_wall_s $(awk -v a="$end" -v b="$start" 'BEGIN {print a - b}')" >>"$out/$1.report"
@@ -103,10 +120,85 @@ run() {
 field() { awk -v k="$2" '$1 == k {print $2}' "$out/$1.report"; }
 timing() { tr -d ' \n' <"$(field "$1" run_folder)/Timing.json" | sed -E "s/.*\"$2\":([0-9]+).*/\1/"; }
 
+if [ "$new_schedule" = shots ]; then
+  # An ffmpeg that notes each shot command's arguments (one file each, NUL-separated)
+  # and, with KADREL_BENCH_THREADED_LOOKAHEAD=1, leaves x264's threaded lookahead on.
+  mkdir "$out/tools" "$out/commands"
+  ln -s "$(command -v ffprobe)" "$out/tools/ffprobe"
+  cat >"$out/tools/ffmpeg" <<WRAPPER
+#!/usr/bin/env bash
+args=("\$@")
+if [ "\${KADREL_BENCH_THREADED_LOOKAHEAD:-}" = 1 ]; then
+  kept=(); skip=0
+  for a in "\${args[@]}"; do
+    if [ \$skip = 1 ]; then skip=0; continue; fi
+    if [ "\$a" = -x264-params ]; then skip=1; continue; fi
+    kept+=("\$a")
+  done
+  args=("\${kept[@]}")
+fi
+case " \${args[*]} " in *" libx264 "*) printf '%s\\0' "\${args[@]}" >"$out/commands/\${KADREL_BENCH_SETTING}-\$(date +%s%N)-\$\$" ;; esac
+exec "$(command -v ffmpeg)" "\${args[@]}"
+WRAPPER
+  chmod +x "$out/tools/ffmpeg"
+  KADREL_BENCH_SETTING=built run built "$new_schedule" --tools "$out/tools"
+  KADREL_BENCH_SETTING=threaded KADREL_BENCH_THREADED_LOOKAHEAD=1 run threaded "$new_schedule" --tools "$out/tools"
+
+  # repeat SETTING: runs each distinct shot command of that setting $repeats times at
+  # once and prints how many gave the same shot file and PCM every time.
+  repeat() {
+    local total=0 same=0 file i k out_at distinct
+    local -A seen=()
+    mkdir "$out/repeat-$1"
+    for file in $(ls "$out/commands" | grep "^$1-" | sort); do
+      mapfile -d '' args <"$out/commands/$file"
+      out_at=-1
+      for i in "${!args[@]}"; do case "${args[$i]}" in */shot-*.mp4) out_at=$i ;; esac; done
+      [ $out_at -ge 0 ] || continue
+      # The same command for another platform's shot is the same shot.
+      local signature
+      signature=$(printf '%s\n' "${args[@]:0:$out_at}" "${args[@]:$((out_at + 1))}" | md5sum)
+      [ -z "${seen[$signature]:-}" ] || continue
+      seen[$signature]=1
+      total=$((total + 1))
+      for k in $(seq "$repeats"); do
+        local copy=("${args[@]}")
+        copy[$out_at]="$out/repeat-$1/$k.mp4"
+        "$(command -v ffmpeg)" "${copy[@]}" >"$out/repeat-$1/$k.pcm" &
+      done
+      wait
+      distinct=$(cat <(md5sum "$out/repeat-$1"/*.mp4 | cut -d' ' -f1 | sort -u) \
+                     <(md5sum "$out/repeat-$1"/*.pcm | cut -d' ' -f1 | sort -u | sed 's/^/pcm /') | wc -l)
+      if [ "$distinct" -eq 2 ]; then
+        same=$((same + 1))
+      else
+        local name=${args[$out_at]}
+        echo "  ${name#"$out"/*/*/}: $(md5sum "$out/repeat-$1"/*.mp4 | cut -d' ' -f1 | sort | uniq -c | sort -rn | awk '{printf "%s%d", (NR > 1 ? " + " : ""), $1}') of $repeats alike"
+      fi
+      rm -f "$out/repeat-$1"/*
+    done
+    printf "%-26s %d of %d shots gave the same bytes in all %d runs at once\n" "  $2" "$same" "$total" "$repeats"
+  }
+  awk -v built="$(field built wall_ms)" -v threaded="$(field threaded wall_ms)" -v processors="$(nproc)" 'BEGIN {
+    printf "processors usable          %d\n", processors
+    printf "one run as built           %.2f s\n", built / 1000
+    printf "with threaded lookahead    %.2f s (%.3f x as built)\n", threaded / 1000, threaded / built
+  }'
+  echo "shot reproducibility (each distinct shot command $repeats times at once)"
+  repeat built "as built"
+  repeat threaded "threaded lookahead"
+  exit 0
+fi
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 run today by-platform
 run new "$new_schedule"
+# The cache of finished work: into an empty one, then with another brief.
+run cache-first "$new_schedule" --cache "$out/cache"
+run cache-second "$new_schedule" --cache "$out/cache" --brief "Second bench brief: warm colours, a quick hook, no captions"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+cache_bytes=$(find "$out/cache/entries" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}')
+cache_entries=$(find "$out/cache/entries" -type f | wc -l)
 
 # Writing the five MLT projects at the largest plan a run makes, timed apart from the run.
 mkdir "$out/mlt-bench"
@@ -121,6 +213,21 @@ for p in Instagram TikTok Facebook YouTube X; do
     cmp -s "$f" "$new_run/$p/${f##*/}" || differing+=("$p/${f##*/}")
   done
   [ "$(ls "$today_run/$p")" = "$(ls "$new_run/$p")" ] || differing+=("$p (file names)")
+done
+
+# With the cache, the same files again: every one from the first run, all but the
+# brief's texts (Draft.txt) from the second.
+cache_compared=0; cache_differing=()
+for run_name in cache-first cache-second; do
+  cached_run=$(field "$run_name" run_folder)
+  for p in Instagram TikTok Facebook YouTube X; do
+    for f in "$new_run/$p"/*; do
+      [ "$run_name" = cache-second ] && [ "${f##*/}" = Draft.txt ] && continue
+      cache_compared=$((cache_compared + 1))
+      cmp -s "$f" "$cached_run/$p/${f##*/}" || cache_differing+=("$run_name:$p/${f##*/}")
+    done
+    [ "$(ls "$new_run/$p")" = "$(ls "$cached_run/$p")" ] || cache_differing+=("$run_name:$p (file names)")
+  done
 done
 
 awk -v today="$(field today wall_ms)" -v new="$(field new wall_ms)" \
@@ -167,5 +274,20 @@ else
     ;; esac
   done
   echo "  (both runs kept in $media/mismatch)"
+  exit 1
+fi
+awk -v off="$(field new wall_ms)" -v first="$(field cache-first wall_ms)" -v second="$(field cache-second wall_ms)" \
+    -v first_scan="$(timing cache-first scan_ms)" -v first_render="$(timing cache-first render_ms)" \
+    -v second_scan="$(timing cache-second scan_ms)" -v second_render="$(timing cache-second render_ms)" \
+    -v bytes="$cache_bytes" -v entries="$cache_entries" 'BEGIN {
+  printf "cache of finished work, on the new schedule\n"
+  printf "  first run, empty cache   %.2f s (scan %d ms, render %d ms), %.3f x the run without the cache (target at most 1.02)\n", first / 1000, first_scan, first_render, first / off
+  printf "  second run, other brief  %.2f s (scan %d ms, render %d ms), %.3f x the first run (target at most 0.1)\n", second / 1000, second_scan, second_render, second / first
+  printf "  cache after both         %.1f MB in %d entries (bound 2048 MB)\n", bytes / 1048576, entries
+}'
+if [ ${#cache_differing[@]} -eq 0 ]; then
+  echo "  same files as without    yes, all $cache_compared files of the platform folders"
+else
+  echo "  same files as without    NO: ${cache_differing[*]}"
   exit 1
 fi

@@ -1,12 +1,14 @@
 // One draft run on a chosen schedule, for bench/run.sh:
-//   kadrel_bench SCHEDULE OUTPUT_DIR REFERENCE FOOTAGE...
+//   kadrel_bench [--cache DIR] [--brief TEXT] [--tools DIR] SCHEDULE OUTPUT_DIR REFERENCE FOOTAGE...
 // SCHEDULE is "by-platform" (three inputs measured at once, then two platform
 // jobs at once, each shot after shot), "machine" (what kadrel itself uses) or
 // "encodes=N" (the machine's measuring with N shot encodes shared by all
-// platforms). Progress goes to standard error as on the command line; standard
-// output gets "key value" lines: the run folder, the schedule, the wall time and
-// this process's own CPU time and peak resident memory (its FFmpeg children not
-// counted).
+// platforms). --cache keeps finished work in DIR (the cache is off otherwise),
+// --brief replaces the bench's brief, --tools finds FFmpeg in DIR instead of
+// where kadrel looks. Progress goes to standard error as on the command line;
+// standard output gets "key value" lines: the run folder, the schedule, the wall
+// time and this process's own CPU time and peak resident memory (its FFmpeg
+// children not counted).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,9 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "system/files.h"
+#include <memory>
+
+#include "cache/work_cache.h"
 #include "run/draft_run.h"
 #include "run/progress_sinks.h"
+#include "system/files.h"
 
 namespace {
 
@@ -51,16 +56,33 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  std::shared_ptr<kadrel::WorkCache> cache;
+  std::string brief = "Bench run: add captions and trim the intro";
+  std::vector<std::filesystem::path> tool_folders = kadrel::default_tool_folders();
+  while (arguments.size() >= 2 && arguments[0].starts_with("--")) {
+    if (arguments[0] == "--cache") {
+      cache = std::make_shared<kadrel::WorkCache>(kadrel::CacheSettings{std::filesystem::path(arguments[1])});
+    } else if (arguments[0] == "--brief") {
+      brief = arguments[1];
+    } else if (arguments[0] == "--tools") {
+      tool_folders = {std::filesystem::path(arguments[1])};
+    } else {
+      break;
+    }
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+  }
   RunSchedule schedule;
-  if (argc < 5 || !parse_schedule(argv[1], schedule))
-    return fail("Usage: kadrel_bench by-platform|machine|encodes=N OUTPUT_DIR REFERENCE FOOTAGE...");
-  kadrel::RunRequest request{"Bench run: add captions and trim the intro", argv[3], {}, argv[2]};
-  for (int i = 4; i < argc; ++i) request.footage.emplace_back(argv[i]);
+  if (arguments.size() < 4 || !parse_schedule(arguments[0], schedule))
+    return fail("Usage: kadrel_bench [--cache DIR] [--brief TEXT] [--tools DIR] by-platform|machine|encodes=N "
+                "OUTPUT_DIR REFERENCE FOOTAGE...");
+  kadrel::RunRequest request{brief, std::filesystem::path(arguments[2]), {}, std::filesystem::path(arguments[1])};
+  for (std::size_t i = 3; i < arguments.size(); ++i) request.footage.emplace_back(arguments[i]);
 
   const auto start = std::chrono::steady_clock::now();
   auto outcome = [&] {
     kadrel::CommandLineSink sink;
-    return kadrel::run_draft(std::move(request), sink, kadrel::ToolRunner(), schedule);
+    return kadrel::run_draft(std::move(request), sink, kadrel::ToolRunner(tool_folders, cache), schedule);
   }();
   const auto wall = std::chrono::steady_clock::now() - start;
   if (!outcome) return fail(outcome.error());

@@ -10,6 +10,7 @@
 #include "common/utf8.h"
 #include "run/draft_run.h"
 #include "run/progress_sinks.h"
+#include "run/run_tools.h"
 #include "system/stop_signals.h"
 
 namespace kadrel {
@@ -75,9 +76,11 @@ int run_command_line(std::span<const std::string> arguments) {
     case Command::Kind::Version: return print(std::string(PROGRAM_NAME) + " " + product_version() + "\n");
     case Command::Kind::Run: break;
   }
+  auto tools = program_tools();
+  if (!tools) return fail(tools.error());
   auto outcome = [&] {
     CommandLineSink sink;  // gone, with its live line, before anything else is printed
-    return run_draft(std::move(command->request), sink);
+    return run_draft(std::move(command->request), sink, *tools);
   }();
   // A stop cut the run short (its message would only say a tool was killed) or
   // came as it ended: the stop's own exit status is the answer.

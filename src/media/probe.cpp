@@ -126,7 +126,7 @@ std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, con
   command->arguments.insert(command->arguments.end(),
                             {"-show_entries", PROBE_ENTRIES, "-of", "json",
                              path->string()});
-  auto probed = start_and_wait(*command);
+  auto probed = start_and_wait(tools, *command, {.inputs = {*path}});
   if (!probed) return named(probed.error());
   // A playlist or concat list under a media name: refused before it could open anything.
   if (format_refused(*probed)) return named(CHOOSE_MEDIA_FILE);

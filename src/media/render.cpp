@@ -101,10 +101,11 @@ std::expected<void, std::string> open_scratch_audio(DraftRender& render) {
   if (!render.scratch.valid()) return std::unexpected(last_os_error());
   // Opened by name, each descriptor has a position of its own (a duplicate would
   // share one), so shots encoded at once write side by side instead of interleaved.
+  // Readable too, so that what an encode wrote there can be kept in the cache.
   std::expected<void, std::string> opened;
   render.shot_audio.reserve(render.spans.size());
   for (const FrameSpan& span : render.spans) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd.valid() || ::lseek(fd.get(), static_cast<off_t>(span.start * PCM_BYTES_PER_FRAME), SEEK_SET) < 0) {
       opened = std::unexpected(last_os_error());
       break;
@@ -240,9 +241,12 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
                 canvas_filter(canvas.width, canvas.height, clip.colour, tone_map_lut, clip.picture),
                 "-movie_timescale", "48000",
                 "-c:a", "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
-                // x264's threaded lookahead decides frame types by how its threads happen
-                // to run, so a busy machine could code the same shot two ways; without it
-                // the same command always writes the same bytes.
+                // With its lookahead thread, x264 takes the lookahead's decisions whenever
+                // that thread gets to them: 32 encodes at once of one shot's raw frames came
+                // out two ways (the same frame types, other block quantisers from MB-tree).
+                // Without it they are taken at fixed points of the stream, so the same
+                // command always writes the same bytes (the run encodes more shots at once
+                // to keep the processors busy instead).
                 "-x264-params", "sync-lookahead=0", shot_file.string()});
   append(args, {"-map", "[pcm]", "-f", "f32le", "pipe:1"});
   return args;
@@ -311,13 +315,16 @@ std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRende
     if (!lut) return std::unexpected(std::move(lut.error()));
     tone_map_lut = std::move(*lut);
   }
-  std::vector<std::string> args = shot_arguments(clip, shot, render.spans[index], render.canvas,
-                                                 render.folder / shot_file_name(index), tone_map_lut,
-                                                 render.filter_threads);
+  const std::filesystem::path shot_file = render.folder / shot_file_name(index);
+  std::vector<std::string> args = shot_arguments(clip, shot, render.spans[index], render.canvas, shot_file,
+                                                 tone_map_lut, render.filter_threads);
   command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
                             std::make_move_iterator(args.end()));
   command->stdout_fd = render.shot_audio[index].get();
-  auto rendered = run_tool(*command);
+  // The clip is known by its version, the run's own table by its content.
+  ToolFiles files{{clip.path}, {shot_file}, {}};
+  if (!tone_map_lut.empty()) files.by_content.push_back({tone_map_lut, filter_graph_value(tone_map_lut.string())});
+  auto rendered = run_tool(tools, *command, files);
   render.shot_audio[index].reset();  // only this thread touches this shot's descriptor
   if (!rendered) return std::unexpected(rendered.error());
   return {};

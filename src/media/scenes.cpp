@@ -80,7 +80,7 @@ std::expected<std::vector<double>, std::string> detect_scene_boundaries(const To
                              "-filter_threads", "1", "-vf",
                              scene_filter_chain(duration, is_reference) + std::string(METADATA_PRINTER), "-f",
                              "null", "-"});
-  auto output = run_tool(*command);
+  auto output = run_tool(tools, *command, {.inputs = {canonical_path}});
   if (!output) return std::unexpected(output.error());
 
   auto times = read_scene_times(*output);

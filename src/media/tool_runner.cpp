@@ -98,4 +98,18 @@ std::expected<std::string, std::string> run_tool(const ToolCommand& command) {
   return std::move(ended->standard_output);
 }
 
+std::expected<ToolExit, std::string> start_and_wait(const ToolRunner& tools, const ToolCommand& command,
+                                                    const ToolFiles& files) {
+  return reuse_or_start(tools.cache(), command, files,
+                        [&](const ToolExit& exit) { return !failure_message(command, exit).has_value(); });
+}
+
+std::expected<std::string, std::string> run_tool(const ToolRunner& tools, const ToolCommand& command,
+                                                 const ToolFiles& files) {
+  auto ended = start_and_wait(tools, command, files);
+  if (!ended) return std::unexpected(ended.error());
+  if (auto failed = failure_message(command, *ended)) return std::unexpected(std::move(*failed));
+  return std::move(ended->standard_output);
+}
+
 }  // namespace kadrel

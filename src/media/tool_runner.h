@@ -1,14 +1,16 @@
 #pragma once
 // FFmpeg's tools through the child door (system/child_door.h): finding ffprobe
-// and ffmpeg, the arguments every run of them carries, and their failures
-// turned into messages.
+// and ffmpeg, the arguments every run of them carries, their failures turned
+// into messages, and runs answered from the cache of finished work.
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cache/tool_reuse.h"
 #include "system/child_door.h"
 
 namespace kadrel {
@@ -44,11 +46,13 @@ std::vector<std::filesystem::path> tool_folders(const char* ffmpeg_dir, const ch
 std::vector<std::filesystem::path> default_tool_folders();
 
 /// Finds the tools in a list of folders (default_tool_folders), afresh for every
-/// command. Tests give it a folder of fake tools.
+/// command, and holds the cache of finished work their runs may be answered from,
+/// if any. Tests give it a folder of fake tools.
 class ToolRunner {
  public:
-  explicit ToolRunner(std::vector<std::filesystem::path> folders = default_tool_folders())
-      : folders_(std::move(folders)) {}
+  explicit ToolRunner(std::vector<std::filesystem::path> folders = default_tool_folders(),
+                      std::shared_ptr<WorkCache> cache = nullptr)
+      : folders_(std::move(folders)), cache_(std::move(cache)) {}
 
   /// The first regular file (links followed) named `name` in the folders, with
   /// "-v error -protocol_whitelist file"; FFMPEG_MISSING when there is none.
@@ -59,8 +63,12 @@ class ToolRunner {
 
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
 
+  /// The cache of finished work; null when runs are never reused.
+  WorkCache* cache() const { return cache_.get(); }
+
  private:
   std::vector<std::filesystem::path> folders_;
+  std::shared_ptr<WorkCache> cache_;
 };
 
 /// Nothing when the run succeeded (exit status 0 and no output lost), else the
@@ -76,5 +84,15 @@ bool format_refused(const ToolExit& exit);
 /// Runs the command; its standard output when it succeeded, otherwise the
 /// start_and_wait error or failure_message.
 std::expected<std::string, std::string> run_tool(const ToolCommand& command);
+
+/// start_and_wait(command), or the same run's outcome from the runner's cache of
+/// finished work when it holds one for `command` on `files` (cache/tool_reuse.h);
+/// runs that failure_message finds nothing wrong with are kept.
+std::expected<ToolExit, std::string> start_and_wait(const ToolRunner& tools, const ToolCommand& command,
+                                                    const ToolFiles& files);
+
+/// run_tool(command), answered from the runner's cache the same way.
+std::expected<std::string, std::string> run_tool(const ToolRunner& tools, const ToolCommand& command,
+                                                 const ToolFiles& files);
 
 }  // namespace kadrel

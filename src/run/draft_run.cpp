@@ -105,14 +105,16 @@ RunSchedule machine_schedule() {
   const std::size_t processors = usable_processors();
   // Each input's analysis is one ffprobe and one scene pass whose filters run on
   // one thread, so as many inputs are measured at once as there are processors.
-  // One shot encode keeps about 2.6 processors busy (x264's 4 threads wait on the
-  // decoder and the one-threaded filter chain), so half as many encodes as
-  // processors asks for about 1.3 times the machine: enough to cover the moments
-  // an encode starts or ends. On the benchmark (15 processors, shared with other
-  // work) 4 encodes were clearly slower than 7, while 5, 10 and 15 were within the
-  // noise of 7; more only crowds the processors. At least 2, as many as the two
-  // platform jobs at once ran, so a small machine is never slower than before.
-  return RunSchedule{processors, std::max<std::size_t>(processors / 2, 2), false};
+  // A shot encode decides its frame types and block quantisers in its own thread
+  // (x264 without its lookahead thread, so that a command always writes the same
+  // bytes), which keeps fewer processors busy than x264's four threads could, so
+  // three encodes for every four processors fill the machine. On the benchmark
+  // (15 processors, shared with other work) the shots took 19.0-19.4 s and
+  // 16.7-17.6 s with 11 encodes against 24.3-26.2 s with 7, and 17.6-20.8 s with
+  // 7 encodes and the lookahead thread; 9, 13 and 15 were no faster than 11. At
+  // least 2, as many as the two platform jobs at once ran, so a small machine is
+  // never slower than before.
+  return RunSchedule{processors, std::max<std::size_t>(processors * 3 / 4, 2), false};
 }
 
 RunSchedule by_platform_schedule() { return RunSchedule{3, 2, true}; }

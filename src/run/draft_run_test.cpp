@@ -19,20 +19,12 @@
 namespace kadrel {
 namespace {
 
+using testing::platform_files;
 using testing::RecordingSink;
 using testing::read_file;
 using testing::TempDir;
 
 const char* const PLATFORM_NAMES[] = {"Instagram", "TikTok", "Facebook", "YouTube", "X"};
-
-// Every file of the five platform folders, by path inside the run folder.
-std::map<std::string, std::string> platform_files(const std::filesystem::path& run_folder) {
-  std::map<std::string, std::string> files;
-  for (const char* platform : PLATFORM_NAMES)
-    for (const auto& entry : std::filesystem::directory_iterator(run_folder / platform))
-      files[std::string(platform) + "/" + entry.path().filename().string()] = read_file(entry.path());
-  return files;
-}
 
 // Small media shared by the tests of this file: a reference with cuts at 1 and 2 s,
 // one clip with sound and one without.

@@ -1,5 +1,6 @@
 #include "system/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "system/file_copy.h"
 #include "system/file_time.h"
 #include "system/os_error.h"
 #include "common/utf8.h"
@@ -46,6 +48,19 @@ FileStatus from_stat(const struct stat& s) {
   return status;
 }
 
+FileVersion version_from_stat(const struct stat& s) {
+  return FileVersion{static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino),
+                     static_cast<std::uint64_t>(s.st_size), modification_time(s), change_time(s)};
+}
+
+// Closes the folder stream on every path out of folder_entries.
+struct FolderStream {
+  DIR* stream = nullptr;
+  ~FolderStream() {
+    if (stream != nullptr) ::closedir(stream);
+  }
+};
+
 std::expected<void, std::string> write_whole(const std::filesystem::path& path, std::string_view bytes, int flags) {
   UniqueFd fd(::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666));
   if (!fd.valid()) return std::unexpected(last_os_error());
@@ -55,6 +70,18 @@ std::expected<void, std::string> write_whole(const std::filesystem::path& path, 
 }
 
 }  // namespace
+
+std::expected<FileVersion, std::string> file_version(const std::filesystem::path& path) {
+  struct stat s {};
+  if (::stat(path.c_str(), &s) != 0) return std::unexpected(last_os_error());
+  return version_from_stat(s);
+}
+
+std::expected<FileVersion, std::string> file_version(int fd) {
+  struct stat s {};
+  if (::fstat(fd, &s) != 0) return std::unexpected(last_os_error());
+  return version_from_stat(s);
+}
 
 std::expected<FileStatus, std::string> status_no_follow(const std::filesystem::path& path) {
   struct stat s {};
@@ -123,6 +150,130 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
   return bytes;
+}
+
+std::expected<UniqueFd, std::string> open_for_reading(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(last_os_error());
+  return fd;
+}
+
+std::expected<UniqueFd, std::string> create_new_for_writing(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+  if (!fd.valid()) return std::unexpected(last_os_error());
+  return fd;
+}
+
+std::expected<std::size_t, std::string> read_at(int fd, std::uint64_t offset, std::span<char> buffer) {
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const ssize_t read = ::pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(offset + got));
+    if (read < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_os_error());
+    }
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return got;
+}
+
+std::expected<void, std::string> write_all_at(int fd, std::uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_os_error());
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return {};
+}
+
+std::expected<std::uint64_t, std::string> file_position(int fd) {
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  if (position < 0) return std::unexpected(last_os_error());
+  return static_cast<std::uint64_t>(position);
+}
+
+std::expected<void, std::string> set_file_position(int fd, std::uint64_t position) {
+  if (::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0) return std::unexpected(last_os_error());
+  return {};
+}
+
+std::expected<void, std::string> rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_os_error());
+  return {};
+}
+
+std::expected<void, std::string> remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return std::unexpected(last_os_error());
+  return {};
+}
+
+std::expected<void, std::string> mark_modified_now(int fd) {
+  if (::futimens(fd, nullptr) != 0) return std::unexpected(last_os_error());
+  return {};
+}
+
+std::expected<void, std::string> create_folders(const std::filesystem::path& path, mode_t mode) {
+  std::filesystem::path made;
+  for (const std::filesystem::path& component : path) {
+    made /= component;
+    if (::mkdir(made.c_str(), mode) == 0) continue;
+    const int error = errno;
+    // A folder (or a link to one) that is there already will do, whatever mkdir said.
+    struct stat s {};
+    if (::stat(made.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) continue;
+    return std::unexpected(os_error_text(error == EEXIST ? ENOTDIR : error));
+  }
+  return {};
+}
+
+std::expected<std::filesystem::path, std::string> create_private_folder(const std::filesystem::path& parent,
+                                                                        std::string_view prefix) {
+  std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(last_os_error());
+  return std::filesystem::path(pattern);
+}
+
+std::expected<std::vector<FolderEntry>, std::string> folder_entries(const std::filesystem::path& folder) {
+  FolderStream folder_stream{::opendir(folder.c_str())};
+  if (folder_stream.stream == nullptr) return std::unexpected(last_os_error());
+  const int folder_fd = ::dirfd(folder_stream.stream);
+  std::vector<FolderEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder_stream.stream);
+    if (entry == nullptr) {
+      if (errno != 0) return std::unexpected(last_os_error());
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat s {};
+    if (::fstatat(folder_fd, entry->d_name, &s, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      return std::unexpected(last_os_error());
+    }
+    entries.push_back({std::string(name), from_stat(s)});
+  }
+  return entries;
+}
+
+std::expected<void, std::string> copy_by_reading(int from, std::uint64_t offset, std::uint64_t size, int to) {
+  char buffer[1 << 16];
+  while (size > 0) {
+    const std::size_t want = size < sizeof buffer ? static_cast<std::size_t>(size) : sizeof buffer;
+    auto got = read_at(from, offset, std::span<char>(buffer, want));
+    if (!got) return std::unexpected(std::move(got.error()));
+    if (*got == 0) return std::unexpected(SOURCE_ENDED_EARLY);
+    if (auto written = write_all(to, std::string_view(buffer, *got)); !written) return written;
+    offset += *got;
+    size -= *got;
+  }
+  return {};
 }
 
 }  // namespace kadrel

@@ -1,8 +1,12 @@
 #include "system/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <map>
+
+#include "system/file_copy.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -49,6 +53,86 @@ TEST(Files, StatusAndCanonicalPaths) {
   EXPECT_TRUE(same_components("/a//b/c", "/a/b/c"));
   EXPECT_FALSE(same_components("/a/b", "/a/b/c"));
   EXPECT_EQ(display_path(std::filesystem::path("/tmp/\xFF.mp4")), "/tmp/\xEF\xBF\xBD.mp4");
+}
+
+TEST(Files, AVersionChangesWithEveryWriteEvenWhenTheTimeIsSetBack) {
+  TempDir dir;
+  const auto path = dir / "clip.mov";
+  ASSERT_TRUE(write_new_file(path, "first"));
+  const auto first = file_version(path);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size, 5u);
+  ASSERT_TRUE(write_file(path, "other"));
+  const timespec times[2] = {{first->modified.seconds, first->modified.nanoseconds},
+                             {first->modified.seconds, first->modified.nanoseconds}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const auto second = file_version(path);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->modified, first->modified);
+  EXPECT_EQ(second->size, first->size);
+  EXPECT_NE(*second, *first);  // the change time moved on
+  auto fd = open_for_reading(path);
+  ASSERT_TRUE(fd);
+  EXPECT_EQ(*file_version(fd->get()), *second);
+}
+
+TEST(Files, FoldersAreMadeWithTheirParentsAndListed) {
+  TempDir dir;
+  ASSERT_TRUE(create_folders(dir / "a" / "b" / "c", 0700));
+  ASSERT_TRUE(create_folders(dir / "a" / "b" / "c", 0700));
+  struct stat s {};
+  ASSERT_EQ(::stat((dir / "a" / "b").c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0700u);
+  ASSERT_TRUE(write_new_file(dir / "a" / "file", "12"));
+  EXPECT_EQ(create_folders(dir / "a" / "file" / "d", 0700).error(), "Not a directory (os error 20)");
+  auto entries = folder_entries(dir / "a");
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 2u);
+  std::map<std::string, FileStatus> by_name;
+  for (const auto& entry : *entries) by_name[entry.name] = entry.status;
+  EXPECT_EQ(by_name["b"].type, S_IFDIR);
+  EXPECT_EQ(by_name["file"].size, 2u);
+  EXPECT_EQ(folder_entries(dir / "none").error(), "No such file or directory (os error 2)");
+  auto private_folder = create_private_folder(dir.path(), "run-");
+  ASSERT_TRUE(private_folder);
+  EXPECT_TRUE(private_folder->filename().string().starts_with("run-"));
+}
+
+TEST(Files, BytesCopiedFromAnOffsetLandAtTheTargetsPosition) {
+  TempDir dir;
+  std::string source_bytes;
+  for (int i = 0; i < 50'000; ++i) source_bytes += static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(write_new_file(dir / "source", source_bytes));
+  auto source = open_for_reading(dir / "source");
+  ASSERT_TRUE(source);
+  for (auto copy : {copy_file_bytes, copy_by_reading}) {
+    std::filesystem::remove(dir / "target");
+    auto target = create_new_for_writing(dir / "target");
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(write_all(target->get(), "<"));
+    ASSERT_TRUE(copy(source->get(), 7, 40'000, target->get()));
+    ASSERT_TRUE(write_all(target->get(), ">"));
+    EXPECT_EQ(*file_position(target->get()), 40'002u);
+    EXPECT_EQ(*read_whole_file(dir / "target"), "<" + source_bytes.substr(7, 40'000) + ">");
+    EXPECT_EQ(copy(source->get(), 49'990, 20, target->get()).error(), SOURCE_ENDED_EARLY);
+  }
+}
+
+TEST(Files, ReadsAndWritesAtAnOffsetLeaveThePositionAlone) {
+  TempDir dir;
+  auto file = create_new_for_writing(dir / "f");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(write_all_at(file->get(), 4, "tail"));
+  ASSERT_TRUE(write_all_at(file->get(), 0, "head"));
+  EXPECT_EQ(*file_position(file->get()), 0u);
+  EXPECT_EQ(*read_whole_file(dir / "f"), "headtail");
+  auto reading = open_for_reading(dir / "f");
+  char buffer[16];
+  EXPECT_EQ(*read_at(reading->get(), 2, std::span<char>(buffer, sizeof buffer)), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "adtail");
+  ASSERT_TRUE(rename_file(dir / "f", dir / "g"));
+  EXPECT_TRUE(remove_file(dir / "g"));
+  EXPECT_EQ(remove_file(dir / "g").error(), "No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "desk/toolkit_module.h"
 #include "run/draft_run.h"
+#include "run/run_tools.h"
 #include "ui/editor_handoff.h"
 #include "ui/desk_controller.h"
 
@@ -20,7 +21,11 @@ std::expected<void, std::string> runDesktop() {
   std::unique_ptr<desk::Toolkit> toolkit = std::move(*loaded);
   if (!toolkit) return std::unexpected(std::string(OPEN_FAILED_TITLE) + ": " + NO_DISPLAY);
   const DeskServices services{
-      [](RunRequest request, ProgressSink& sink) { return run_draft(std::move(request), sink); },
+      [](RunRequest request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+        auto tools = program_tools();
+        if (!tools) return std::unexpected(std::move(tools.error()));
+        return run_draft(std::move(request), sink, *tools);
+      },
       [](std::span<const RenderedFile> files) { return handOffToEditor(files); },
   };
   auto ran = runDesk(*toolkit, services);

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "copy/platforms.h"
 #include "system/files.h"
 #include "test_support.h"
 
@@ -90,6 +91,14 @@ fs::path shared_media(std::string_view suite) {
   }();
   EXPECT_TRUE(fs::exists(root / COMPLETE_MARKER)) << "the shared test media in " << root << " are incomplete";
   return root / suite;
+}
+
+std::map<std::string, std::string> platform_files(const fs::path& run_folder) {
+  std::map<std::string, std::string> files;
+  for (const Platform& platform : PLATFORMS)
+    for (const auto& entry : fs::directory_iterator(run_folder / platform.name))
+      files[std::string(platform.name) + "/" + entry.path().filename().string()] = read_file(entry.path());
+  return files;
 }
 
 }  // namespace kadrel::testing

@@ -2,6 +2,7 @@
 // What the media tests share: the real FFmpeg tools found the way the program
 // finds them, MediaInfo builders, and the small clips made once for every suite.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ MediaInfo media_of_one_scene(std::filesystem::path path, double duration, bool h
 /// tests by the test_media fixture in the build folder. A test binary run by hand
 /// before that fixture ever ran makes its own copy in a temporary folder.
 std::filesystem::path shared_media(std::string_view suite);
+
+/// Every file of a run folder's five platform folders, by path inside the run
+/// folder ("Instagram/shot-00.mp4"), with its bytes.
+std::map<std::string, std::string> platform_files(const std::filesystem::path& run_folder);
 
 /// Makes every suite's shared clips under `root`, each suite in its own folder,
 /// and last the marker that says they are complete. False when a clip fails.

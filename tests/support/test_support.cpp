@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <iostream>
 #include <sstream>
 
+#include "cache/tool_reuse.h"
 #include "media/tool_runner.h"
 #include "media_support.h"
+#include "system/files.h"
 
 namespace kadrel::testing {
 
@@ -144,6 +148,19 @@ std::string read_file(const std::filesystem::path& path) {
 std::filesystem::path source_dir() {
   const char* dir = std::getenv("KADREL_SOURCE_DIR");
   return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+void wait_until_settled(const std::vector<std::filesystem::path>& files) {
+  using namespace std::chrono;
+  for (const auto& file : files) {
+    const auto version = file_version(file);
+    ASSERT_TRUE(version) << file << ": " << version.error();
+    const system_clock::time_point settled =
+        system_clock::time_point(duration_cast<system_clock::duration>(seconds(version->changed.seconds) +
+                                                                      nanoseconds(version->changed.nanoseconds))) +
+        seconds(SETTLING_SECONDS) + milliseconds(20);
+    std::this_thread::sleep_until(settled);
+  }
 }
 
 }  // namespace kadrel::testing

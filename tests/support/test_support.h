@@ -27,6 +27,9 @@ class TempDir {
 class EnvironmentSetting {
  public:
   EnvironmentSetting(std::string name, const std::optional<std::string>& value);
+  /// The same with a C string, null for removed.
+  EnvironmentSetting(const char* name, const char* value)
+      : EnvironmentSetting(std::string(name), value != nullptr ? std::optional<std::string>(value) : std::nullopt) {}
   ~EnvironmentSetting();
   EnvironmentSetting(const EnvironmentSetting&) = delete;
   EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
@@ -94,5 +97,10 @@ std::string read_file(const std::filesystem::path& path);
 
 /// The repository's top folder (from KADREL_SOURCE_DIR, set by CTest).
 std::filesystem::path source_dir();
+
+/// Returns once every file was last changed long enough ago for the cache of
+/// finished work to keep what is made of it (SETTLING_SECONDS).
+void wait_until_settled(const std::vector<std::filesystem::path>& files);
+
 
 }  // namespace kadrel::testing
