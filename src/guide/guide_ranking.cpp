@@ -10,9 +10,9 @@
 namespace kadrel {
 namespace {
 
-constexpr std::string_view CAPCUT_EDITOR = "capcut";
-constexpr std::string_view PREMIERE_EDITOR = "premiere";
 constexpr std::string_view IMPORT_STEP = "import";
+// Shotcut starts from the project the run wrote, opened rather than imported.
+constexpr std::string_view OPEN_PROJECT_STEP = "open";
 constexpr std::string_view NO_NEXT_STEP = "-";
 // Someone who brings a subtitle file gets automatic captions only when the brief
 // asks for transcription.
@@ -70,11 +70,12 @@ nlohmann::json step_object(const GuideStep& row, const LessonMedia* lesson, bool
 
 /// The steps whose evidence fits the budget, spent in chosen order; a step that
 /// does not fit leaves the rest for later, cheaper steps.
-std::set<std::string, std::less<>> steps_within_budget(const std::vector<std::string>& chosen) {
+std::set<std::string, std::less<>> steps_within_budget(std::string_view editor,
+                                                       const std::vector<std::string>& chosen) {
   std::set<std::string, std::less<>> within;
   std::size_t remaining = MEDIA_BUDGET;
   for (const std::string& id : chosen) {
-    const LessonMedia* lesson = lesson_for(id);
+    const LessonMedia* lesson = lesson_for(editor, id);
     if (lesson == nullptr || lesson->evidence.size() > remaining) continue;
     remaining -= lesson->evidence.size();
     within.insert(id);
@@ -101,29 +102,53 @@ void follow_next(std::span<const GuideStep> rows, std::vector<std::string>& chos
   }
 }
 
-RankedGuide rank_capcut_guide(std::string_view brief) {
-  const std::vector<GuideStep> rows = load_guide_steps(CAPCUT_EDITOR);
+namespace {
+
+/// A guide with lessons: the brief's steps less automatic captions for someone who
+/// brings a subtitle file, closed over `next`, always with the chain from `first_step`.
+RankedGuide rank_guide(std::string_view editor, std::string_view first_step, std::string_view brief) {
+  const std::vector<GuideStep> rows = load_guide_steps(editor);
   std::vector<std::string> chosen = read_brief(step_keywords(rows), brief).wanted;
   if (has(chosen, SUBTITLE_FILE_STEP) && !lowercase_full(brief).contains(TRANSCRIPTION_WORD) &&
       !brief.contains(THAI_TRANSCRIPTION_WORD))
     std::erase(chosen, AUTO_CAPTION_STEP);
   follow_next(rows, chosen);
-  // The import chain is part of every guide.
-  if (!has(chosen, IMPORT_STEP)) {
-    chosen.emplace_back(IMPORT_STEP);
+  // The chain from the first step is part of every guide.
+  if (!has(chosen, first_step)) {
+    chosen.emplace_back(first_step);
     follow_next(rows, chosen);
   }
-  const auto within_budget = steps_within_budget(chosen);
+  const auto within_budget = steps_within_budget(editor, chosen);
 
   RankedGuide guide{std::string(), nlohmann::json::array()};
   for (const GuideStep& row : rows) {
     if (!has(chosen, row.id)) continue;
-    const LessonMedia* lesson = lesson_for(row.id);
+    const LessonMedia* lesson = lesson_for(editor, row.id);
     guide.guide_text += step_line(row);
     if (lesson != nullptr) guide.guide_text.append(ILLUSTRATED_STEP_LINK).append(media_path(*lesson)).append(")\n");
     guide.steps.push_back(step_object(row, lesson, within_budget.contains(row.id)));
   }
   return guide;
+}
+
+}  // namespace
+
+RankedGuide rank_capcut_guide(std::string_view brief) { return rank_guide(CAPCUT_EDITOR, IMPORT_STEP, brief); }
+
+RankedGuide rank_shotcut_guide(std::string_view brief) {
+  return rank_guide(SHOTCUT_EDITOR, OPEN_PROJECT_STEP, brief);
+}
+
+nlohmann::json steps_of_all_guides(const nlohmann::json& capcut_steps, const nlohmann::json& shotcut_steps) {
+  nlohmann::json all = nlohmann::json::array();
+  for (const auto& [editor, steps] : {std::pair{CAPCUT_EDITOR, &capcut_steps}, std::pair{SHOTCUT_EDITOR, &shotcut_steps}}) {
+    if (!steps->is_array()) continue;
+    for (nlohmann::json step : *steps) {
+      if (step.is_object()) step["editor"] = std::string(editor);
+      all.push_back(std::move(step));
+    }
+  }
+  return all;
 }
 
 std::string premiere_guide(std::string_view brief) {

@@ -1,5 +1,6 @@
 #pragma once
-// Choosing and writing the CapCut guide and the short Premiere Pro guide for a brief.
+// Choosing and writing the guides for a brief: CapCut's and Shotcut's, each with
+// its lessons, and the short Premiere Pro guide.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -16,7 +17,7 @@ namespace kadrel {
 /// Evidence items allowed across one CapCut guide.
 inline constexpr std::size_t MEDIA_BUDGET = 6;
 
-/// The CapCut guide: Markdown lines and step objects, both in catalogue order.
+/// A guide of one editor: Markdown lines and step objects, both in catalogue order.
 struct RankedGuide {
   std::string guide_text;
   nlohmann::json steps;  ///< array of objects: evidence, id, instruction, media, related, source, tip
@@ -28,6 +29,17 @@ RankedGuide rank_capcut_guide(std::string_view brief);
 
 /// The Premiere Pro guide for the brief as Markdown lines. No failure path.
 std::string premiere_guide(std::string_view brief);
+
+/// The Shotcut guide for the brief, chosen as CapCut's is (the steps it asks for, the
+/// subtitle-file rule, the `next` links, the evidence budget) and always with the
+/// chain from opening the platform's project; its lessons are Shotcut's own. No
+/// failure path.
+RankedGuide rank_shotcut_guide(std::string_view brief);
+
+/// The steps of every guide with lessons as Guide.json and the Guide folder hold
+/// them: CapCut's, then Shotcut's, each object with the member "editor" added
+/// ("capcut" or "shotcut"). Pure.
+nlohmann::json steps_of_all_guides(const nlohmann::json& capcut_steps, const nlohmann::json& shotcut_steps);
 
 /// Each row's id and keywords, for read_brief; views into the rows' fields.
 std::vector<StepKeywords> step_keywords(std::span<const GuideStep> rows);
