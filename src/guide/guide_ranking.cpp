@@ -4,6 +4,7 @@
 #include <set>
 
 #include "copy/brief_reading.h"
+#include "common/replace_all.h"
 #include "common/utf8.h"
 #include "guide/guide_media.h"
 
@@ -149,6 +150,17 @@ nlohmann::json steps_of_all_guides(const nlohmann::json& capcut_steps, const nlo
     }
   }
   return all;
+}
+
+std::array<std::string_view, 2> guide_order(System system) {
+  if (system == System::Linux) return {SHOTCUT_EDITOR, CAPCUT_EDITOR};
+  return {CAPCUT_EDITOR, SHOTCUT_EDITOR};
+}
+
+std::string guide_for_drafts(std::string_view capcut_text, std::string_view shotcut_text, System system) {
+  const std::string_view text = guide_order(system).front() == SHOTCUT_EDITOR ? shotcut_text : capcut_text;
+  // Each Draft.txt sits one folder below the run folder that holds Guide/.
+  return replace_all(text, "](Guide/", "](../Guide/");
 }
 
 std::string premiere_guide(std::string_view brief) {

@@ -1,6 +1,7 @@
 #pragma once
 // Choosing and writing the guides for a brief: CapCut's and Shotcut's, each with
 // its lessons, and the short Premiere Pro guide.
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "copy/brief_reading.h"
 #include "guide/guide_catalogue.h"
+#include "system/this_system.h"
 
 namespace kadrel {
 
@@ -40,6 +42,17 @@ RankedGuide rank_shotcut_guide(std::string_view brief);
 /// them: CapCut's, then Shotcut's, each object with the member "editor" added
 /// ("capcut" or "shotcut"). Pure.
 nlohmann::json steps_of_all_guides(const nlohmann::json& capcut_steps, const nlohmann::json& shotcut_steps);
+
+/// The editors of the guides with lessons in the order a user meets them (the review
+/// page's tabs): first the editor the system's desktop hands the drafts to, Shotcut
+/// on Linux and CapCut on macOS.
+std::array<std::string_view, 2> guide_order(System system = THIS_SYSTEM);
+
+/// The guide every Draft.txt carries after its edit notes: the text of the first
+/// editor of guide_order, its lesson links made relative to a platform folder
+/// ("](../Guide/"). Pure.
+std::string guide_for_drafts(std::string_view capcut_text, std::string_view shotcut_text,
+                             System system = THIS_SYSTEM);
 
 /// Each row's id and keywords, for read_brief; views into the rows' fields.
 std::vector<StepKeywords> step_keywords(std::span<const GuideStep> rows);

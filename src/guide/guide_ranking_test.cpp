@@ -162,6 +162,24 @@ TEST(GuideRanking, GuideFileStepsNameTheirEditorCapcutsFirst) {
   EXPECT_EQ(steps_of_all_guides(nlohmann::json::array(), nlohmann::json::array()), nlohmann::json::array());
 }
 
+// Each Draft.txt carries the guide of the system's own editor, its lessons one folder up.
+TEST(GuideRanking, DraftsCarryTheGuideOfTheSystemsEditor) {
+  const std::string capcut = "- C [import](https://c)\n  [Illustrated step](Guide/import.jpg)\n";
+  const std::string shotcut = "- S [open](https://s)\n  [Illustrated step](Guide/shotcut-open.jpg)\n";
+  EXPECT_EQ(guide_for_drafts(capcut, shotcut, System::Linux),
+            "- S [open](https://s)\n  [Illustrated step](../Guide/shotcut-open.jpg)\n");
+  EXPECT_EQ(guide_for_drafts(capcut, shotcut, System::Mac),
+            "- C [import](https://c)\n  [Illustrated step](../Guide/import.jpg)\n");
+  EXPECT_EQ(guide_order(System::Linux), (std::array<std::string_view, 2>{"shotcut", "capcut"}));
+  EXPECT_EQ(guide_order(System::Mac), (std::array<std::string_view, 2>{"capcut", "shotcut"}));
+  // On this Linux build the drafts speak of Shotcut only.
+  const std::string drafts = guide_for_drafts(rank_capcut_guide("split it").guide_text,
+                                              rank_shotcut_guide("split it").guide_text);
+  for (const char* mac_word : {"Mac", "\u2318", "CapCut"})
+    EXPECT_EQ(drafts.find(mac_word), std::string::npos) << mac_word;
+  EXPECT_NE(drafts.find("](../Guide/shotcut-split.mp4)"), std::string::npos) << drafts;
+}
+
 TEST(GuideRanking, KeywordlessGuideTextAndStepObject) {
   const RankedGuide guide = rank_capcut_guide("Morning coffee routine");
   EXPECT_EQ(line_count(guide.guide_text), 10u);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "media/media_info.h"
+#include "system/this_system.h"
 
 namespace kadrel {
 
@@ -23,10 +24,14 @@ std::string_view review_template();
 
 /// Builds the page data from the run folder's cut lists and the given run facts,
 /// writes `<run_folder>/Review.html` (created or truncated) and returns the page text.
-/// Fails with the first cut list's message (nothing written) or the system's error text.
+/// `steps` are CapCut's guide steps, `shotcut_steps` Shotcut's; the page offers the
+/// two guides in the system's guide_order. Fails with the first cut list's message
+/// (nothing written) or the system's error text.
 std::expected<std::string, std::string> write_review(const std::filesystem::path& run_folder,
                                                      std::string_view brief, const MediaInfo& reference,
                                                      const nlohmann::json& plan, const nlohmann::json& steps,
-                                                     bool memory_used);
+                                                     bool memory_used,
+                                                     const nlohmann::json& shotcut_steps = nlohmann::json::array(),
+                                                     System system = THIS_SYSTEM);
 
 }  // namespace kadrel

@@ -114,10 +114,35 @@ TEST(WriteReview, WholeDataOfASmallRun) {
       full("X", "720", "1280", R"("Edit X")", R"("Post X")", R"("Script X")",
            R"([{"caption":"","duration":2.533333,"inpoint":9.036,"source":1,"start":0.0},)"
            R"({"caption":"","duration":2.5,"inpoint":1.036,"source":12,"start":2.533333}])") +
-      R"(],"memory_used":true,"reference":{"cuts":[0.0,4.0,10.0],"duration":10.0},)"
-      R"("steps":[{"evidence":["diagram"],"id":"import","media":"Guide/import.jpg"}],"title":"Morning coffee"})";
+      R"(],"guide_order":["shotcut","capcut"],"memory_used":true,"reference":{"cuts":[0.0,4.0,10.0],"duration":10.0},)"
+      R"("shotcut_steps":[],"steps":[{"evidence":["diagram"],"id":"import","media":"Guide/import.jpg"}],)"
+      R"("title":"Morning coffee"})";
   EXPECT_EQ(data_text(*page), expected);
   EXPECT_EQ(testing::read_file(run / "Review.html"), *page);
+}
+
+// Shotcut's steps go beside CapCut's, and the guide of the system's own editor
+// comes first: Shotcut's on Linux, CapCut's on macOS.
+TEST(WriteReview, BothGuidesInTheOrderOfTheSystem) {
+  testing::TempDir run;
+  write_all_cuts(run.path());
+  const json capcut = json::array({{{"id", "import"}}});
+  const json shotcut = json::array({{{"id", "open"}, {"media", "Guide/shotcut-open.jpg"}}});
+  struct Row {
+    System system;
+    const char* order;
+  };
+  for (const Row& row : {Row{System::Linux, R"("guide_order":["shotcut","capcut"])"},
+                         Row{System::Mac, R"("guide_order":["capcut","shotcut"])"}}) {
+    auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan_with_texts(), capcut, false, shotcut,
+                             row.system);
+    ASSERT_TRUE(page) << page.error();
+    const std::string data = data_text(*page);
+    EXPECT_NE(data.find(row.order), std::string::npos) << data;
+    EXPECT_NE(data.find(R"("shotcut_steps":[{"id":"open","media":"Guide/shotcut-open.jpg"}],"steps":[{"id":"import"}])"),
+              std::string::npos)
+        << data;
+  }
 }
 
 TEST(WriteReview, NormalRunHasFivePlainChannels) {

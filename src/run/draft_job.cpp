@@ -143,7 +143,12 @@ std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobConte
       !verified)
     return std::unexpected(std::move(verified.error()));
 
-  return capture_rendered_file(*joined);
+  auto rendered = capture_rendered_file(*joined);
+  // The project, when it was written, is captured too: the hand-off may give it to the editor.
+  const std::filesystem::path project = job.render.folder / mlt_project_file_name(platform);
+  if (rendered)
+    if (auto status = current_file_status(project)) rendered->project = CapturedFile{project, *status};
+  return rendered;
 }
 
 std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext& context, const Platform& platform) {

@@ -9,7 +9,6 @@
 #include "copy/draft_copy.h"
 #include "copy/platforms.h"
 #include "system/files.h"
-#include "common/replace_all.h"
 #include "common/utf8.h"
 #include "run/draft_job.h"
 #include "run/run_records.h"
@@ -142,12 +141,14 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   sink.report(PREPARING);
   // The guide is ranked here and handed to the plan, so that the draft copy needs no ranking.
   RankedGuide ranked = rank_capcut_guide(request.brief);
+  // Shotcut's guide goes beside the plan's, as Premiere Pro's does.
+  const RankedGuide shotcut = rank_shotcut_guide(request.brief);
   const DraftPlan plan = plan_drafts(request.brief, std::move(ranked.guide_text), std::move(ranked.steps));
   const auto guide = plan.find("_guide");
   if (guide == plan.end() || !guide->is_string()) return std::unexpected(NO_GUIDE);
   const std::string& guide_text = guide->get_ref<const std::string&>();
-  // Each Draft.txt sits one folder below the run folder that holds Guide/.
-  std::string guide_for_drafts = replace_all(guide_text, "](Guide/", "](../Guide/");
+  // Each Draft.txt carries the guide of the editor this system hands the drafts to.
+  std::string drafts_guide = guide_for_drafts(guide_text, shotcut.guide_text);
 
   const auto render_start = Clock::now();
   auto output_dir = canonical_path(request.output_dir);
@@ -158,7 +159,7 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   if (auto written = write_project_summary(*run_folder, request.brief, reference, footage, guide_text); !written)
     return std::unexpected(written.error());
 
-  DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(guide_for_drafts), footage, tools};
+  DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(drafts_guide), footage, tools};
   std::size_t total_shots = 0;
   for (const Platform& platform : PLATFORMS) total_shots += planned_shot_count(context, platform);
   ShotProgress progress(sink, total_shots);
@@ -172,10 +173,11 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
 
   const auto steps = plan.find("_steps");
   if (steps == plan.end() || !steps->is_array()) return std::unexpected(NO_STEPS);
-  if (auto written = write_guide_media(*run_folder, *steps); !written) return std::unexpected(written.error());
-  auto review_page = write_review(*run_folder, request.brief, reference, plan, *steps, false);
+  const nlohmann::json guide_steps = steps_of_all_guides(*steps, shotcut.steps);
+  if (auto written = write_guide_media(*run_folder, guide_steps); !written) return std::unexpected(written.error());
+  auto review_page = write_review(*run_folder, request.brief, reference, plan, *steps, false, shotcut.steps);
   if (!review_page) return std::unexpected(review_page.error());
-  if (auto written = write_guide_file(*run_folder, *steps); !written) return std::unexpected(written.error());
+  if (auto written = write_guide_file(*run_folder, guide_steps); !written) return std::unexpected(written.error());
 
   const nlohmann::json timing = assemble_timing(start, scan_ms, render_start, plan);
   if (auto written = write_timing_file(*run_folder, timing); !written) return std::unexpected(written.error());

@@ -24,20 +24,21 @@ inline constexpr std::string_view READY_FILE = "Ready.txt";
 inline constexpr std::string_view READY_TEXT = "Five drafts rendered. Review before posting. No files published.";
 
 /// The text of Project.md: the brief as given, the reference's pacing, its
-/// boundaries, the footage as numbered canonical paths, the CapCut guide and
-/// the Premiere Pro guide. Pure.
+/// boundaries, the footage as numbered canonical paths, the CapCut guide, the
+/// Premiere Pro guide and the Shotcut guide. Pure.
 std::string project_summary_text(std::string_view brief, const MediaInfo& reference,
                                  std::span<const MediaInfo> footage, std::string_view guide,
-                                 std::string_view premiere);
+                                 std::string_view premiere, std::string_view shotcut);
 
-/// Writes Project.md (created or truncated) with the Premiere Pro guide of the
-/// brief; the system's error text on failure.
+/// Writes Project.md (created or truncated) with the Premiere Pro and the Shotcut
+/// guides of the brief; the system's error text on failure.
 std::expected<void, std::string> write_project_summary(const std::filesystem::path& run_folder,
                                                        std::string_view brief, const MediaInfo& reference,
                                                        std::span<const MediaInfo> footage,
                                                        std::string_view guide);
 
-/// Writes Guide.json: the plan's guide steps as pretty JSON; the system's error text on failure.
+/// Writes Guide.json: the guide steps (steps_of_all_guides: CapCut's, then Shotcut's,
+/// each naming its editor) as pretty JSON; the system's error text on failure.
 std::expected<void, std::string> write_guide_file(const std::filesystem::path& run_folder,
                                                   const nlohmann::json& steps);
 

@@ -1,10 +1,11 @@
 // Makes a small run folder for the review page's browser tests: a tiny draft per
-// platform, cut lists, three of the program's lessons, and Review.html from write_review.
+// platform, cut lists, some of the program's CapCut and Shotcut lessons, and Review.html
+// from write_review.
 //
 //   review_fixture RUN_FOLDER BRIEF [--bare]
 //   review_fixture --tool NAME
 //
-// --bare leaves out the guide steps and gives the reference no cuts. --tool prints
+// --bare leaves out the guide steps of both guides and gives the reference no cuts. --tool prints
 // where the program finds that FFmpeg tool, for tests that run it themselves.
 //
 // Prints the run folder on success; a message on standard error and exit code 1 otherwise.
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -86,9 +88,9 @@ json step(std::string_view id, std::string_view instruction, std::string_view me
   return object;
 }
 
-// The import step as the program ranks it for every brief.
-json program_step(std::string_view id) {
-  for (const json& step : kadrel::rank_capcut_guide("").steps)
+// A step as the program ranks it for a brief that asks for trimming.
+json program_step(std::string_view id, const kadrel::RankedGuide& guide = kadrel::rank_capcut_guide("")) {
+  for (const json& step : guide.steps)
     if (step.at("id") == id) return step;
   return json::object();
 }
@@ -106,6 +108,22 @@ json guide_steps() {
       step("space_in_media", "Media with a space in its name.", "Guide/a b.jpg", "javascript:window.pwned=3", ""),
       step("missing_media", "Media that is not in the folder.", "Guide/missing.jpg",
            "https://www.capcut.com/help/how-to-import-subtitles", ""),
+  });
+}
+
+// Shotcut's open and trim steps as the program ranks them, then steps whose link
+// must not be shown as Shotcut's documentation.
+json shotcut_steps() {
+  const kadrel::RankedGuide shotcut = kadrel::rank_shotcut_guide("trim");
+  return json::array({
+      program_step("open", shotcut),
+      program_step("trim", shotcut),
+      step("capcut_page", "A CapCut article in the Shotcut guide.", "Guide/shotcut-open.jpg",
+           "https://www.capcut.com/resource/capcut-desktop-tutorial", ""),
+      step("query_string", "Shotcut's page with a query string.", "Guide/shotcut-open.jpg",
+           "https://shotcut.org/tutorials/?x=1", ""),
+      step("other_host", "Another host that starts like Shotcut's.", "Guide/shotcut-open.jpg",
+           "https://shotcut.org.example.net/tutorials/", ""),
   });
 }
 
@@ -147,9 +165,11 @@ int main(int argc, char** argv) {
   if (auto written = kadrel::write_file(youtube / kadrel::OVERLAY_FILE, "1\n00:00:00,000 --> 00:00:02,000\nHi\n");
       !written)
     return fail(written.error());
-  for (std::string_view id : {"import", "sequence", "trim"}) {
-    const kadrel::LessonMedia* lesson = kadrel::lesson_for(id);
-    if (lesson == nullptr) return fail("no lesson for " + std::string(id));
+  for (const auto& [editor, id] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"capcut", "import"}, {"capcut", "sequence"}, {"capcut", "trim"}, {"shotcut", "open"},
+           {"shotcut", "trim"}}) {
+    const kadrel::LessonMedia* lesson = kadrel::lesson_for(editor, id);
+    if (lesson == nullptr) return fail("no lesson for " + std::string(editor) + " " + std::string(id));
     if (auto written = kadrel::write_file(run_folder / "Guide" / lesson->file_name, lesson->bytes); !written)
       return fail(written.error());
   }
@@ -159,7 +179,8 @@ int main(int argc, char** argv) {
   reference.boundaries = bare ? std::vector<double>{0.0, 9.5} : std::vector<double>{0.0, 2.5, 5.0, 9.5};
   reference.duration = 9.5;
   const json steps = bare ? json::array() : guide_steps();
-  auto page = kadrel::write_review(run_folder, brief, reference, plan_for(brief), steps, false);
+  auto page = kadrel::write_review(run_folder, brief, reference, plan_for(brief), steps, false,
+                                   bare ? json::array() : shotcut_steps());
   if (!page) return fail(page.error());
   std::printf("%s\n", run_folder.c_str());
   return 0;
