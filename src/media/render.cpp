@@ -159,7 +159,7 @@ std::string canvas_filter(std::uint32_t width, std::uint32_t height, const Colou
 ToneMapSignal tone_map_signal(const ColourTags& colour) {
   const ColourPlan plan = plan_colour(colour);
   if (plan.kind != ColourPlan::TONE_MAP) return {};
-  return {true, plan.transfer, plan.primaries};
+  return {true, plan.transfer, plan.primaries, plan.matrix};
 }
 
 std::string shot_audio_graph(int audio_input, std::int64_t samples) {

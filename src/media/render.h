@@ -50,11 +50,12 @@ std::string canvas_filter(std::uint32_t width, std::uint32_t height, const Colou
                           const std::filesystem::path& tone_map_lut = {});
 
 /// True when a clip of this colour is tone-mapped, and the transfer and primaries
-/// (zscale's names) its table is baked for.
+/// (zscale's names) its table is baked for, with the matrix its pixels are coded in.
 struct ToneMapSignal {
   bool needed = false;
   std::string transfer;
   std::string primaries;
+  std::string matrix;
 };
 ToneMapSignal tone_map_signal(const ColourTags& colour);
 

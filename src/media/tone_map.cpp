@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -42,6 +43,15 @@ std::string tone_map_chain(std::string_view transfer, std::string_view primaries
          ":t=linear:p=bt709:npl=100,format=gbrpf32le,tonemap=tonemap=hable:desat=0";
 }
 
+std::string project_tone_map_chain(std::string_view transfer, std::string_view primaries, std::string_view matrix) {
+  // Back to the Y'CbCr that MLT decoded with BT.709's coefficients (16 bits hold it
+  // whole), then decoded as the clip's own matrix says; the tone mapping follows, and
+  // BT.709's curve as the shots' final zscale puts it on.
+  return "zscale=min=gbr:rin=full:m=bt709:r=full,format=yuv444p16le,zscale=min=" + std::string(matrix) +
+         ":rin=full:m=gbr:r=full,format=gbrpf32le," + tone_map_chain(transfer, primaries) +
+         ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709,format=gbrpf32le";
+}
+
 std::string tone_map_lattice(int size) {
   const std::size_t points = static_cast<std::size_t>(size) * size * size;
   std::vector<float> planes(3 * points);  // G, B, R, as gbrp orders them
@@ -60,7 +70,7 @@ std::string tone_map_lattice(int size) {
   return std::string(reinterpret_cast<const char*>(planes.data()), planes.size() * sizeof(float));
 }
 
-std::expected<std::string, std::string> cube_text(std::string_view mapped, int size) {
+std::expected<std::string, std::string> cube_text(std::string_view mapped, int size, bool clipped) {
   const std::size_t points = static_cast<std::size_t>(size) * size * size;
   if (mapped.size() != 3 * points * sizeof(float))
     return std::unexpected("ffmpeg wrote " + std::to_string(mapped.size()) + " bytes of tone mapping, not " +
@@ -75,7 +85,7 @@ std::expected<std::string, std::string> cube_text(std::string_view mapped, int s
   for (std::size_t i = 0; i < points; ++i) {
     for (float value : {red[i], green[i], blue[i]}) {
       if (!std::isfinite(value)) return std::unexpected("ffmpeg's tone mapping gave a value that is not a number");
-      append_number(text, value);
+      append_number(text, clipped ? std::clamp(value, 0.0f, 1.0f) : value);
       text += ' ';
     }
     text.back() = '\n';
@@ -114,30 +124,51 @@ std::expected<void, std::string> ToneMapLuts::make_folder() {
   return {};
 }
 
-std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRunner& tools,
-                                                                   std::string_view transfer,
-                                                                   std::string_view primaries) {
-  const std::lock_guard lock(mutex_);
-  const std::string name = std::string(transfer) + "-" + std::string(primaries);
-  if (auto found = baked_.find(name); found != baked_.end()) return found->second;
+std::expected<std::string, std::string> ToneMapLuts::bake(const ToolRunner& tools, const std::string& chain,
+                                                           bool clipped) {
   if (folder_.empty())
     if (auto made = make_folder(); !made) return std::unexpected(std::move(made.error()));
-
   const std::filesystem::path lattice = folder_ / LATTICE_FILE;
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(std::move(command.error()));
   const std::string size = std::to_string(TONE_MAP_LATTICE * TONE_MAP_LATTICE) + "x" + std::to_string(TONE_MAP_LATTICE);
   command->arguments.insert(command->arguments.end(),
                             {"-f", "rawvideo", "-pix_fmt", "gbrpf32le", "-s", size, "-i", lattice.string(), "-vf",
-                             tone_map_chain(transfer, primaries), "-f", "rawvideo", "-pix_fmt", "gbrpf32le", "pipe:1"});
+                             chain, "-f", "rawvideo", "-pix_fmt", "gbrpf32le", "pipe:1"});
   auto mapped = run_tool(*command);
   if (!mapped) return std::unexpected(std::move(mapped.error()));
-  auto text = cube_text(*mapped, TONE_MAP_LATTICE);
-  if (!text) return std::unexpected(std::move(text.error()));
+  return cube_text(*mapped, TONE_MAP_LATTICE, clipped);
+}
 
+std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRunner& tools,
+                                                                   std::string_view transfer,
+                                                                   std::string_view primaries) {
+  const std::lock_guard lock(mutex_);
+  const std::string name = std::string(transfer) + "-" + std::string(primaries);
+  if (auto found = baked_.find(name); found != baked_.end()) return found->second;
+  auto text = bake(tools, tone_map_chain(transfer, primaries), false);
+  if (!text) return std::unexpected(std::move(text.error()));
   std::filesystem::path file = folder_ / (name + ".cube");
   if (auto written = write_file(file, *text); !written) return std::unexpected(std::move(written.error()));
   baked_.emplace(name, file);
+  return file;
+}
+
+std::expected<std::filesystem::path, std::string> ToneMapLuts::project_lut(const ToolRunner& tools,
+                                                                           std::string_view transfer,
+                                                                           std::string_view primaries,
+                                                                           std::string_view matrix) {
+  const std::lock_guard lock(mutex_);
+  if (project_folder_.empty()) return std::unexpected(NO_PROJECT_TABLES);
+  const std::string name = std::string(transfer) + "-" + std::string(primaries) + "-" + std::string(matrix);
+  if (auto found = project_baked_.find(name); found != project_baked_.end()) return found->second;
+  auto text = bake(tools, project_tone_map_chain(transfer, primaries, matrix), true);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (project_baked_.empty() && !status_no_follow(project_folder_))
+    if (auto made = create_folder(project_folder_); !made) return std::unexpected(std::move(made.error()));
+  std::filesystem::path file = project_folder_ / (name + ".cube");
+  if (auto written = write_new_file(file, *text); !written) return std::unexpected(std::move(written.error()));
+  project_baked_.emplace(name, file);
   return file;
 }
 

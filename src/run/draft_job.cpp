@@ -132,7 +132,9 @@ std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobConte
   const std::vector<Shot>& shots = job.render.plan;
   auto joined = join_draft(context.tools, job.render);
   if (!joined) return std::unexpected(std::move(joined.error()));
-  if (auto project = write_mlt_project(job.render.folder, platform, context.footage, shots); !project)
+  if (auto project = write_mlt_project(job.render.folder, platform, context.footage, shots,
+                                       {job.render.tone_maps.get(), &context.tools});
+      !project)
     return std::unexpected(std::move(project.error()));
 
   // Added in plan order from zero, the same sum the renderer's last end frame uses.

@@ -164,7 +164,8 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   for (const Platform& platform : PLATFORMS) total_shots += planned_shot_count(context, platform);
   ShotProgress progress(sink, total_shots);
   context.progress = &progress;
-  context.tone_maps = std::make_shared<ToneMapLuts>();
+  // The drafts' tables go with the run; the projects' stay in the run folder beside them.
+  context.tone_maps = std::make_shared<ToneMapLuts>(*run_folder / PROJECT_TONE_MAP_FOLDER);
   auto rendered = schedule.by_platform
                       ? run_pool(std::span<const Platform>(PLATFORMS), schedule.rendering_workers,
                                  [&](const Platform& platform) { return run_platform_job(context, platform); })

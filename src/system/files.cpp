@@ -125,4 +125,23 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
   return bytes;
 }
 
+std::expected<std::string, std::string> read_file_range(const std::filesystem::path& path, std::uint64_t offset,
+                                                         std::size_t length) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(last_os_error());
+  std::string bytes(length, '\0');
+  std::size_t filled = 0;
+  while (filled < length) {
+    const ssize_t got = ::pread(fd.get(), bytes.data() + filled, length - filled, static_cast<off_t>(offset + filled));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_os_error());
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 }  // namespace kadrel

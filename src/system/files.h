@@ -72,4 +72,9 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes);
 /// Reads the whole file; the system's error text on failure.
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 
+/// Up to `length` bytes of the file from byte `offset` (fewer where the file ends
+/// first); the system's error text on failure.
+std::expected<std::string, std::string> read_file_range(const std::filesystem::path& path, std::uint64_t offset,
+                                                         std::size_t length);
+
 }  // namespace kadrel

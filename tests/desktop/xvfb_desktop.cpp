@@ -1016,5 +1016,72 @@ TEST(DesktopOnScreen, TheDesktopsHandlerOpensAProjectWhenShotcutIsElsewhere) {
   EXPECT_EQ(titles, std::vector<std::string>{"X.mlt - Shotcut"});
 }
 
+// The hash each producer of a project carries is the one the real Shotcut computes:
+// Shotcut adds its own to a project without them when it saves it, for footage below,
+// between and above 2,000,000 bytes and 2 MiB.
+TEST(DesktopOnScreen, ShotcutHashesFootageAsTheProjectsDo) {
+  testing::TempDir temp;
+  setenv("HOME", (temp / "home").c_str(), 1);
+  fs::create_directory(temp / "home");
+  std::vector<MediaInfo> footage;
+  const std::vector<std::size_t> sizes{0, 2'050'000, 2'300'000};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const fs::path clip = temp / ("clip-" + std::to_string(i) + ".mp4");
+    testing::make_video(clip, {"orange", "navy"}, 1.0, 320, 180);
+    // Trailing bytes, which the reader ignores, take the file to its size.
+    const std::string bytes = testing::read_file(clip);
+    std::string padded = bytes;
+    for (std::size_t at = padded.size(); at < sizes[i]; ++at) padded += static_cast<char>((at * 31 + at / 1000) % 256);
+    ASSERT_TRUE(write_file(clip, padded));
+    footage.push_back({clip, {0.0, 1.0, 2.0}, 2.0, true, {}});
+  }
+  const std::vector<Shot> plan{{0, 0.0, 1.0}, {1, 0.5, 1.0}, {2, 1.0, 1.0}};
+  const fs::path project = temp / "Hashes.mlt";
+  auto text = mlt_project_text(PLATFORMS.back(), footage, plan);
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->find("shotcut:hash"), std::string::npos);
+  ASSERT_TRUE(write_file(project, *text));
+
+  Companion shotcut({"/usr/bin/shotcut", project.string()});
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
+  pid_t pid = 0;
+  bool shown = false, saved = false;
+  while (!saved && std::chrono::steady_clock::now() < until) {
+    if (pid == 0) pid = processWithArgument("/usr/bin/shotcut", project.string());
+    if (!shown && pid != 0 && anyTitleNames(titlesOf(display, pid), "Hashes.mlt")) {
+      shown = true;
+      // An audio track (Ctrl+U) makes a change to save, then Ctrl+S saves it.
+      for (KeySym key : {XK_u, XK_s}) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), True, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), False, CurrentTime);
+        XFlush(display);
+      }
+    }
+    saved = shown && testing::read_file(project).find("shotcut:hash") != std::string::npos;
+    if (!saved) std::this_thread::sleep_for(std::chrono::milliseconds(DRIVER_TICK_MS));
+  }
+  XCloseDisplay(display);
+  endEditor(pid);
+  ASSERT_TRUE(saved) << "Shotcut saved the project with its hashes";
+  // Shotcut's own hash of each clip, read from the producer it saved for it.
+  const std::string saved_text = testing::read_file(project);
+  for (std::size_t i = 0; i < footage.size(); ++i) {
+    const std::size_t producer = saved_text.find("<producer id=\"clip" + std::to_string(i + 1) + "\"");
+    ASSERT_NE(producer, std::string::npos) << saved_text;
+    const std::string mark = "<property name=\"shotcut:hash\">";
+    const std::size_t at = saved_text.find(mark, producer);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(at, saved_text.find("</producer>", producer));
+    const std::string shotcuts = saved_text.substr(at + mark.size(), 32);
+    auto ours = shotcut_hash(footage[i].path);
+    ASSERT_TRUE(ours) << ours.error();
+    EXPECT_EQ(*ours, shotcuts) << footage[i].path << " of " << fs::file_size(footage[i].path) << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace kadrel::ui
