@@ -87,7 +87,9 @@ TEST(GuideMedia, EveryShotcutStepHasALessonOfItsOwn) {
     else
       EXPECT_TRUE(lesson->bytes.starts_with("\xff\xd8\xff"));
     // Not CapCut's picture of the same step.
-    if (const LessonMedia* capcut = lesson_for(row.id)) EXPECT_FALSE(lesson->bytes == capcut->bytes);
+    if (const LessonMedia* capcut = lesson_for(row.id)) {
+      EXPECT_FALSE(lesson->bytes == capcut->bytes);
+    }
     for (std::string_view mac_word : {"Mac", "\u2318", "CapCut", "Cmd"})
       EXPECT_EQ(lesson->caption.find(mac_word), std::string_view::npos) << mac_word;
   }

@@ -45,14 +45,14 @@ std::size_t line_count(std::string_view text) { return std::count(text.begin(), 
 
 const Ids KEYWORDLESS_GUIDE = {"import", "sequence", "frame", "review", "export"};
 
-struct Case {
+struct BriefCase {
   std::string brief;
   Ids steps;
   Ids with_evidence;
 };
 
-const std::vector<Case>& capcut_cases() {
-  static const std::vector<Case> cases = {
+const std::vector<BriefCase>& capcut_cases() {
+  static const std::vector<BriefCase> cases = {
       {"", KEYWORDLESS_GUIDE, KEYWORDLESS_GUIDE},
       {"Morning coffee routine", KEYWORDLESS_GUIDE, KEYWORDLESS_GUIDE},
       {"no review", KEYWORDLESS_GUIDE, KEYWORDLESS_GUIDE},
@@ -88,7 +88,7 @@ const std::vector<Case>& capcut_cases() {
 }
 
 TEST(GuideRanking, CapcutStepsAndEvidenceForBriefs) {
-  const std::vector<Case>& cases = capcut_cases();
+  const std::vector<BriefCase>& cases = capcut_cases();
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const RankedGuide guide = rank_capcut_guide(cases[i].brief);
     EXPECT_EQ(step_ids(guide.steps), cases[i].steps) << "row " << i << ": " << cases[i].brief;
@@ -108,7 +108,7 @@ TEST(GuideRanking, ShotcutStepsAndEvidenceForTheSameBriefs) {
     std::replace(ids.begin(), ids.end(), std::string("import"), std::string("open"));
     return ids;
   };
-  std::vector<Case> cases = capcut_cases();
+  std::vector<BriefCase> cases = capcut_cases();
   cases.push_back({"open the mlt project", {"open", "sequence", "frame", "review", "export"},
                    {"open", "sequence", "frame", "review", "export"}});
   for (std::size_t i = 0; i < cases.size(); ++i) {
