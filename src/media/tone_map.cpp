@@ -53,7 +53,8 @@ std::string project_tone_map_chain(std::string_view transfer, std::string_view p
 }
 
 std::string tone_map_lattice(int size) {
-  const std::size_t points = static_cast<std::size_t>(size) * size * size;
+  const auto side = static_cast<std::size_t>(size);
+  const std::size_t points = side * side * side;
   std::vector<float> planes(3 * points);  // G, B, R, as gbrp orders them
   float* green = planes.data();
   float* blue = green + points;
@@ -71,7 +72,8 @@ std::string tone_map_lattice(int size) {
 }
 
 std::expected<std::string, std::string> cube_text(std::string_view mapped, int size, bool clipped) {
-  const std::size_t points = static_cast<std::size_t>(size) * size * size;
+  const auto side = static_cast<std::size_t>(size);
+  const std::size_t points = side * side * side;
   if (mapped.size() != 3 * points * sizeof(float))
     return std::unexpected("ffmpeg wrote " + std::to_string(mapped.size()) + " bytes of tone mapping, not " +
                            std::to_string(3 * points * sizeof(float)));
