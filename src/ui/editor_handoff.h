@@ -41,7 +41,7 @@ inline constexpr std::string_view CAPCUT_REQUIREMENT =
 /// The MIME type of MLT projects, whose handler the desktop is asked for.
 inline constexpr std::string_view MLT_PROJECT_TYPE = "application/vnd.mlt+xml";
 
-/// The outside programs of a hand-off, each at a fixed path.
+/// The outside programs of a hand-off and what the editor takes.
 struct EditorHandOff {
   /// Checks the installed editor through its own tools; true when it may be given files.
   std::function<bool()> verify;
