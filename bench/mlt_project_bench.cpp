@@ -1,5 +1,6 @@
 // Times the writing of one run's five MLT projects at the largest plan a run can
-// make (24 shots over 24 clips with long, escaped paths), for bench/run.sh.
+// make (24 shots over 24 clips with long, escaped paths, each clip a small file the
+// projects hash), for bench/run.sh.
 // Usage: mlt_project_bench FOLDER   (FOLDER exists and is empty; it is filled)
 #include <algorithm>
 #include <chrono>
@@ -21,9 +22,12 @@ int main(int argc, char** argv) {
 
   std::vector<MediaInfo> footage;
   std::vector<Shot> plan;
+  const std::filesystem::path movies = folder / "Movies";
+  if (!create_folder(movies)) return 1;
   for (std::uint64_t i = 0; i < 24; ++i) {
-    const std::string name = "/Users/someone/Movies/Trip & \u0e17\u0e30\u0e40\u0e25 <day " + std::to_string(i + 1) +
-                             ">/Clip \"" + std::to_string(i) + "\" 'final'.mov";
+    const std::filesystem::path day = movies / ("Trip & \u0e17\u0e30\u0e40\u0e25 <day " + std::to_string(i + 1) + ">");
+    const std::filesystem::path name = day / ("Clip \"" + std::to_string(i) + "\" 'final'.mov");
+    if (!create_folder(day) || !write_new_file(name, std::string(64 * 1024, static_cast<char>('a' + i)))) return 1;
     footage.push_back({name, {0.0, 60.0}, 60.0, i % 3 != 0});
     plan.push_back({23 - i, 1.7 * static_cast<double>(i) + 0.123, 0.4 + 0.11 * static_cast<double>(i)});
   }

@@ -299,14 +299,14 @@ export const unticked = ({ x, y }) => outline({ x, y, w: 18, h: 18, colour: C.li
 
 // ------------------------------------------------------------------ the frame of every slide
 
-/** The header: product line, step counter and the step's title. */
-export const header = ({ step, steps, title }) => [
+/** The header: product line, the editor and step counter, and the step's title. */
+export const header = ({ editor = 'CapCut', step, steps, title }) => [
   box({ x: 0, y: 0, w: WIDTH, h: 58, colour: C.card }),
   box({ x: 0, y: 58, w: WIDTH, h: 1, colour: C.line }),
   box({ x: 32, y: 17, w: 24, h: 24, colour: C.brand }),
   text({ words: 'K', centre: 44, y: 19, size: 17, colour: C.white, font: 'bold' }),
   text({ words: 'KADREL · EDITING GUIDE', x: 68, y: 21, size: 15, colour: C.ink, font: 'bold' }),
-  text({ words: `CAPCUT  ·  STEP ${step} OF ${steps}`, right: 928, y: 22, size: 13, colour: C.muted }),
+  text({ words: `${editor.toUpperCase()}  ·  STEP ${step} OF ${steps}`, right: 928, y: 22, size: 13, colour: C.muted }),
   text({ words: title, x: 40, y: 76, size: 32, colour: C.ink, font: 'bold' }),
   box({ x: 40, y: 121, w: 44, h: 4, colour: C.brand }),
 ];

@@ -80,5 +80,48 @@ TEST(DraftCopy, BriefIsCarriedUnchanged) {
   }
 }
 
+// A brief that ends its own sentence gets no second stop before the call to action;
+// any other brief gets ". " as before. The brief itself is never changed.
+TEST(DraftCopy, ScriptAddsAStopOnlyAfterABriefWithoutOne) {
+  struct Row {
+    std::string brief;
+    std::string between;  // what stands between the brief and "Save this for later."
+  };
+  const std::vector<Row> rows = {
+      {"Trim the intro", ". "},
+      {"Trim the intro.", " "},
+      {"Make it pop today!", " "},
+      {"Can we go faster?", " "},
+      {"Keep it short…", " "},
+      {"Wait for it...", " "},
+      {"ตัดหัวคลิปให้หน่อย", ". "},
+      {"จบเรื่องแล้ว๚", " "},
+      {"จบบท๛", " "},
+      {"剪掉开头。", " "},
+      {"最高！", " "},
+      {"本当？", " "},
+      {"終わり｡", " "},
+      {"She said \"wow!\"", " "},
+      {"(trim the intro.)", " "},
+      {"“Done.”", " "},
+      {"「完成。」", " "},
+      {"Trim the intro.\n", " "},
+      {"He said \"wow\"", ". "},
+      {"Version 2.0 launch", ". "},
+      {"Trim the intro:", ". "},
+      {".", " "},
+      {"¿Qué?", " "},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const DraftPlan plan = plan_drafts(rows[i].brief, "", {});
+    EXPECT_EQ(plan.platforms[0].script,
+              "Start with the reveal.\nShow the main moment for " + rows[i].brief + rows[i].between +
+                  "Save this for later.")
+        << "row " << i << ": " << rows[i].brief;
+    EXPECT_EQ(plan.platforms[0].post, rows[i].brief + " \u2014 Start with the reveal. Save this for later.")
+        << "row " << i << ": " << rows[i].brief;
+  }
+}
+
 }  // namespace
 }  // namespace kadrel

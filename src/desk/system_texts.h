@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/this_system.h"
+
 namespace kadrel::desk {
 
 enum class SystemText : std::size_t {
@@ -15,10 +17,15 @@ enum class SystemText : std::size_t {
   SendMessage,             ///< the hand-off's choice dialog
   SendInformative,
   ManualImportInformative, ///< "{folder}" stands for the run folder
-  AcceptedMessage,
+  AcceptedMessage,         ///< the drafts went to the editor (Shotcut: into its playlist)
   AcceptedInformative,
+  ProjectOpenedMessage,    ///< one platform's project went to the editor as its timeline
+  ProjectOpenedInformative,  ///< "{folder}" stands for the run folder
+  DraftOpenedMessage,      ///< one platform's draft, which has no project, went to the editor
+  DraftOpenedInformative,
   FolderNotShown,          ///< nothing opened the run folder; "{folder}" stands for it
   NotMainThread,           ///< why the program stops when the window is opened off the main thread
+  RunFinished,             ///< the status after a run, naming the guide of the system's editor
   Count,
 };
 
@@ -36,7 +43,8 @@ inline constexpr std::array<SystemTextRow, static_cast<std::size_t>(SystemText::
     {SystemText::SendMessage, "Send finished MP4s to CapCut", "Send finished MP4s to Shotcut"},
     {SystemText::SendInformative,
      "Choose one platform or all five from this edit. Kadrel will ask macOS to open the files in CapCut.",
-     "Choose one platform or all five from this edit. Kadrel will open the files in Shotcut."},
+     "Choose one platform or all five from this edit. Kadrel will open one platform's project as Shotcut's "
+     "timeline, or all five drafts in its playlist."},
     {SystemText::ManualImportInformative,
      "Kadrel could not verify or open CapCut in Applications. Install CapCut if needed, open a project and "
      "import the finished MP4 from each selected platform folder.",
@@ -48,18 +56,29 @@ inline constexpr std::array<SystemTextRow, static_cast<std::size_t>(SystemText::
      "manually.",
      "Check the playlist in Shotcut. If the clips are missing, import the MP4s from their platform folders "
      "manually."},
+    // CapCut takes drafts only, so on a Mac these two answers never come; they read as its own.
+    {SystemText::ProjectOpenedMessage, "macOS accepted the request", "Shotcut is opening the project"},
+    {SystemText::ProjectOpenedInformative,
+     "Check the media panel in CapCut. If the clips are missing, import the MP4s from their platform folders "
+     "manually.",
+     "Its timeline holds every shot of the draft on the original footage. If the timeline stays empty, choose "
+     "File \u203a Open File\u2026 in Shotcut and open the platform's .mlt from its folder in the run folder:\n{folder}"},
+    {SystemText::DraftOpenedMessage, "macOS accepted the request", "Shotcut is opening the draft"},
+    {SystemText::DraftOpenedInformative,
+     "Check the media panel in CapCut. If the clips are missing, import the MP4s from their platform folders "
+     "manually.",
+     "This platform has no project, so its finished MP4 opens in Shotcut's Source player. Drag it from the player "
+     "onto the timeline to edit it."},
     {SystemText::FolderNotShown, "No file manager could show the run folder: {folder}",
      "No file manager could show the run folder: {folder}"},
     {SystemText::NotMainThread, "AppKit main thread", "GTK main thread"},
+    {SystemText::RunFinished, "Five edits ready. Review the cuts and CapCut steps.",
+     "Five edits ready. Review the cuts and Shotcut steps."},
 }};
 
 /// The system this program was built for.
-enum class System { Mac, Linux };
-#if defined(__APPLE__)
-inline constexpr System THIS_SYSTEM = System::Mac;
-#else
-inline constexpr System THIS_SYSTEM = System::Linux;
-#endif
+using kadrel::System;
+using kadrel::THIS_SYSTEM;
 
 /// The text of a row for a system (this one unless told).
 constexpr std::string_view systemText(SystemText id, System system = THIS_SYSTEM) {

@@ -80,6 +80,19 @@ TEST(BriefReading, CapcutBriefsInEnglishAndThai) {
   });
 }
 
+TEST(BriefReading, ShotcutRowsReadBriefsAsCapcutsDo) {
+  expect_readings("shotcut", {
+      {"Add captions and trim the intro", {"caption", "trim"}, {}},
+      {"Don't add subtitles", {}, {"caption"}},
+      {"ไม่ต้องใส่ซับ", {}, {"caption"}},
+      {"ตัดหัวคลิป", {"trim"}, {}},
+      {"ไฟล์ซับ", {"srt"}, {}},
+      {"import my media", {"open"}, {}},
+      {"open the project, no transition", {"open"}, {"transition"}},
+      {"เปิดโปรเจกต์", {"open"}, {}},
+  });
+}
+
 TEST(BriefReading, PremiereRowsHaveTheirOwnKeywords) {
   expect_readings("premiere", {
       {"add thai subtitles", {"caption"}, {}},

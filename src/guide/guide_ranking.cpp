@@ -4,15 +4,16 @@
 #include <set>
 
 #include "copy/brief_reading.h"
+#include "common/replace_all.h"
 #include "common/utf8.h"
 #include "guide/guide_media.h"
 
 namespace kadrel {
 namespace {
 
-constexpr std::string_view CAPCUT_EDITOR = "capcut";
-constexpr std::string_view PREMIERE_EDITOR = "premiere";
 constexpr std::string_view IMPORT_STEP = "import";
+// Shotcut starts from the project the run wrote, opened rather than imported.
+constexpr std::string_view OPEN_PROJECT_STEP = "open";
 constexpr std::string_view NO_NEXT_STEP = "-";
 // Someone who brings a subtitle file gets automatic captions only when the brief
 // asks for transcription.
@@ -64,11 +65,12 @@ GuideStepCard step_card(const GuideStep& row, const LessonMedia* lesson, bool wi
 
 /// The steps whose evidence fits the budget, spent in chosen order; a step that
 /// does not fit leaves the rest for later, cheaper steps.
-std::set<std::string, std::less<>> steps_within_budget(const std::vector<std::string>& chosen) {
+std::set<std::string, std::less<>> steps_within_budget(std::string_view editor,
+                                                       const std::vector<std::string>& chosen) {
   std::set<std::string, std::less<>> within;
   std::size_t remaining = MEDIA_BUDGET;
   for (const std::string& id : chosen) {
-    const LessonMedia* lesson = lesson_for(id);
+    const LessonMedia* lesson = lesson_for(editor, id);
     if (lesson == nullptr || lesson->evidence.size() > remaining) continue;
     remaining -= lesson->evidence.size();
     within.insert(id);
@@ -95,29 +97,62 @@ void follow_next(std::span<const GuideStep> rows, std::vector<std::string>& chos
   }
 }
 
-RankedGuide rank_capcut_guide(std::string_view brief) {
-  const std::vector<GuideStep> rows = load_guide_steps(CAPCUT_EDITOR);
+namespace {
+
+/// A guide with lessons: the brief's steps less automatic captions for someone who
+/// brings a subtitle file, closed over `next`, always with the chain from `first_step`.
+RankedGuide rank_guide(std::string_view editor, std::string_view first_step, std::string_view brief) {
+  const std::vector<GuideStep> rows = load_guide_steps(editor);
   std::vector<std::string> chosen = read_brief(step_keywords(rows), brief).wanted;
   if (has(chosen, SUBTITLE_FILE_STEP) && !lowercase_full(brief).contains(TRANSCRIPTION_WORD) &&
       !brief.contains(THAI_TRANSCRIPTION_WORD))
     std::erase(chosen, AUTO_CAPTION_STEP);
   follow_next(rows, chosen);
-  // The import chain is part of every guide.
-  if (!has(chosen, IMPORT_STEP)) {
-    chosen.emplace_back(IMPORT_STEP);
+  // The chain from the first step is part of every guide.
+  if (!has(chosen, first_step)) {
+    chosen.emplace_back(first_step);
     follow_next(rows, chosen);
   }
-  const auto within_budget = steps_within_budget(chosen);
+  const auto within_budget = steps_within_budget(editor, chosen);
 
   RankedGuide guide;
   for (const GuideStep& row : rows) {
     if (!has(chosen, row.id)) continue;
-    const LessonMedia* lesson = lesson_for(row.id);
+    const LessonMedia* lesson = lesson_for(editor, row.id);
     guide.guide_text += step_line(row);
     if (lesson != nullptr) guide.guide_text.append(ILLUSTRATED_STEP_LINK).append(media_path(*lesson)).append(")\n");
     guide.steps.push_back(step_card(row, lesson, within_budget.contains(row.id)));
   }
   return guide;
+}
+
+}  // namespace
+
+RankedGuide rank_capcut_guide(std::string_view brief) { return rank_guide(CAPCUT_EDITOR, IMPORT_STEP, brief); }
+
+RankedGuide rank_shotcut_guide(std::string_view brief) {
+  return rank_guide(SHOTCUT_EDITOR, OPEN_PROJECT_STEP, brief);
+}
+
+nlohmann::json steps_of_all_guides(std::span<const EditorSteps> guides) {
+  nlohmann::json all = nlohmann::json::array();
+  for (const EditorSteps& guide : guides)
+    for (nlohmann::json step : guide_steps_json(guide.steps)) {
+      step["editor"] = std::string(guide.editor);
+      all.push_back(std::move(step));
+    }
+  return all;
+}
+
+std::array<std::string_view, 2> guide_order(System system) {
+  if (system == System::Linux) return {SHOTCUT_EDITOR, CAPCUT_EDITOR};
+  return {CAPCUT_EDITOR, SHOTCUT_EDITOR};
+}
+
+std::string guide_for_drafts(std::string_view capcut_text, std::string_view shotcut_text, System system) {
+  const std::string_view text = guide_order(system).front() == SHOTCUT_EDITOR ? shotcut_text : capcut_text;
+  // Each Draft.txt sits one folder below the run folder that holds Guide/.
+  return replace_all(text, "](Guide/", "](../Guide/");
 }
 
 std::string premiere_guide(std::string_view brief) {

@@ -45,13 +45,14 @@ std::size_t line_count(std::string_view text) { return static_cast<std::size_t>(
 
 const Ids KEYWORDLESS_GUIDE = {"import", "sequence", "frame", "review", "export"};
 
-TEST(GuideRanking, CapcutStepsAndEvidenceForBriefs) {
-  struct Case {
-    std::string brief;
-    Ids steps;
-    Ids with_evidence;
-  };
-  const std::vector<Case> cases = {
+struct BriefCase {
+  std::string brief;
+  Ids steps;
+  Ids with_evidence;
+};
+
+const std::vector<BriefCase>& capcut_cases() {
+  static const std::vector<BriefCase> cases = {
       {"", KEYWORDLESS_GUIDE, KEYWORDLESS_GUIDE},
       {"Morning coffee routine", KEYWORDLESS_GUIDE, KEYWORDLESS_GUIDE},
       {"no review", KEYWORDLESS_GUIDE, KEYWORDLESS_GUIDE},
@@ -83,6 +84,11 @@ TEST(GuideRanking, CapcutStepsAndEvidenceForBriefs) {
       {"cut it", {"import", "sequence", "split", "cut", "frame", "review", "export"},
        {"split", "cut", "review", "export"}},
   };
+  return cases;
+}
+
+TEST(GuideRanking, CapcutStepsAndEvidenceForBriefs) {
+  const std::vector<BriefCase>& cases = capcut_cases();
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const RankedGuide guide = rank_capcut_guide(cases[i].brief);
     EXPECT_EQ(step_ids(guide.steps), cases[i].steps) << "row " << i << ": " << cases[i].brief;
@@ -93,6 +99,86 @@ TEST(GuideRanking, CapcutStepsAndEvidenceForBriefs) {
     std::sort(evidence.begin(), evidence.end());
     EXPECT_EQ(evidence, expected_evidence) << "row " << i << ": " << cases[i].brief;
   }
+}
+
+// Shotcut's guide reads the brief as CapCut's does, with the same subtitle-file rule,
+// links and budget: the same steps, opening the project where CapCut imports shots.
+TEST(GuideRanking, ShotcutStepsAndEvidenceForTheSameBriefs) {
+  const auto as_shotcut = [](Ids ids) {
+    std::replace(ids.begin(), ids.end(), std::string("import"), std::string("open"));
+    return ids;
+  };
+  std::vector<BriefCase> cases = capcut_cases();
+  cases.push_back({"open the mlt project", {"open", "sequence", "frame", "review", "export"},
+                   {"open", "sequence", "frame", "review", "export"}});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const RankedGuide guide = rank_shotcut_guide(cases[i].brief);
+    EXPECT_EQ(step_ids(guide.steps), as_shotcut(cases[i].steps)) << "row " << i << ": " << cases[i].brief;
+    EXPECT_EQ(listed_ids(guide.guide_text), as_shotcut(cases[i].steps)) << "row " << i << ": " << cases[i].brief;
+    Ids expected_evidence = as_shotcut(cases[i].with_evidence);
+    std::sort(expected_evidence.begin(), expected_evidence.end());
+    Ids evidence = ids_with_evidence(guide.steps);
+    std::sort(evidence.begin(), evidence.end());
+    EXPECT_EQ(evidence, expected_evidence) << "row " << i << ": " << cases[i].brief;
+  }
+}
+
+TEST(GuideRanking, ShotcutGuideTextAndStepObject) {
+  const RankedGuide guide = rank_shotcut_guide("trim the intro");
+  EXPECT_EQ(line_count(guide.guide_text), 12u);
+  EXPECT_TRUE(guide.guide_text.starts_with(
+      "- In Shotcut, choose File \u203a Open File\u2026 (Ctrl+O) and open the platform's project from its folder, "
+      "for example Instagram/Instagram.mlt. It opens as the timeline with every shot on the original footage, on "
+      "the draft's canvas at 30 fps. Keep the footage where it was. [open](https://shotcut.org/tutorials/)\n"
+      "  [Illustrated step](Guide/shotcut-open.jpg)\n"
+      "- The shots lie end to end on track V1"));
+  EXPECT_NE(guide.guide_text.find("  [Illustrated step](Guide/shotcut-trim.mp4)\n"), std::string::npos);
+  for (const char* mac_word : {"Mac", "\u2318", "CapCut"})
+    EXPECT_EQ(guide.guide_text.find(mac_word), std::string::npos) << mac_word;
+  const GuideStepCard& trim = guide.steps.at(2);
+  EXPECT_EQ(trim.id, "trim");
+  EXPECT_EQ(trim.media, "Guide/shotcut-trim.mp4");
+  EXPECT_EQ(trim.source, "https://shotcut.org/howtos/keyboard-shortcuts/");
+  EXPECT_EQ(trim.tip, "Select the clip on V1 and find its right edge.\nDrag that edge left to shorten the ending.\n"
+                      "Play across the cut and listen for clipped words.");
+  EXPECT_EQ(trim.evidence, (std::vector<std::string>{"0.75s", "2.25s", "3.75s"}));
+  EXPECT_EQ(trim.related, std::vector<std::string>{"review"});
+}
+
+TEST(GuideRanking, GuideFileStepsNameTheirEditorCapcutsFirst) {
+  const RankedGuide capcut = rank_capcut_guide("trim");
+  const RankedGuide shotcut = rank_shotcut_guide("trim");
+  const EditorSteps guides[] = {{CAPCUT_EDITOR, capcut.steps}, {SHOTCUT_EDITOR, shotcut.steps}};
+  const nlohmann::json all = steps_of_all_guides(guides);
+  const nlohmann::json capcut_steps = guide_steps_json(capcut.steps), shotcut_steps = guide_steps_json(shotcut.steps);
+  ASSERT_EQ(all.size(), capcut.steps.size() + shotcut.steps.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool capcuts = i < capcut.steps.size();
+    nlohmann::json step = all[i];
+    EXPECT_EQ(step.at("editor"), capcuts ? "capcut" : "shotcut") << "step " << i;
+    step.erase("editor");
+    EXPECT_EQ(step, capcuts ? capcut_steps[i] : shotcut_steps[i - capcut.steps.size()]) << "step " << i;
+  }
+  EXPECT_TRUE(json_compact(all[0]).starts_with("{\"editor\":\"capcut\",\"evidence\":"));
+  EXPECT_EQ(steps_of_all_guides({}), nlohmann::json::array());
+}
+
+// Each Draft.txt carries the guide of the system's own editor, its lessons one folder up.
+TEST(GuideRanking, DraftsCarryTheGuideOfTheSystemsEditor) {
+  const std::string capcut = "- C [import](https://c)\n  [Illustrated step](Guide/import.jpg)\n";
+  const std::string shotcut = "- S [open](https://s)\n  [Illustrated step](Guide/shotcut-open.jpg)\n";
+  EXPECT_EQ(guide_for_drafts(capcut, shotcut, System::Linux),
+            "- S [open](https://s)\n  [Illustrated step](../Guide/shotcut-open.jpg)\n");
+  EXPECT_EQ(guide_for_drafts(capcut, shotcut, System::Mac),
+            "- C [import](https://c)\n  [Illustrated step](../Guide/import.jpg)\n");
+  EXPECT_EQ(guide_order(System::Linux), (std::array<std::string_view, 2>{"shotcut", "capcut"}));
+  EXPECT_EQ(guide_order(System::Mac), (std::array<std::string_view, 2>{"capcut", "shotcut"}));
+  // On this Linux build the drafts speak of Shotcut only.
+  const std::string drafts = guide_for_drafts(rank_capcut_guide("split it").guide_text,
+                                              rank_shotcut_guide("split it").guide_text);
+  for (const char* mac_word : {"Mac", "\u2318", "CapCut"})
+    EXPECT_EQ(drafts.find(mac_word), std::string::npos) << mac_word;
+  EXPECT_NE(drafts.find("](../Guide/shotcut-split.mp4)"), std::string::npos) << drafts;
 }
 
 TEST(GuideRanking, KeywordlessGuideTextAndStepObject) {

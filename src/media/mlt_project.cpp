@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "system/files.h"
+#include "common/md5.h"
 #include "common/utf8.h"
 #include "media/render.h"
 
@@ -55,7 +56,40 @@ void append_property(std::string& xml, std::string_view indent, std::string_view
 
 std::string clip_id(std::uint64_t clip) { return "clip" + std::to_string(clip + 1); }
 
+// Shotcut hashes a large file by its ends only: 1,000,000 bytes from each, beyond 2,000,000.
+constexpr std::uint64_t HASH_WHOLE_UP_TO = 2'000'000;
+constexpr std::size_t HASH_END_BYTES = 1'000'000;
+
+// Shotcut's own mix of a track's sound into the timeline's, as it gives every track it
+// makes; it adds none to a project it opens, and without one the shots' sound covers
+// the sound of any track the user adds above them.
+void append_mix(std::string& xml, std::size_t track) {
+  const std::string number = std::to_string(track);
+  xml += "    <transition id=\"mix" + number + "\">\n";
+  append_property(xml, "      ", "a_track", "0");
+  append_property(xml, "      ", "b_track", number);
+  append_property(xml, "      ", "mlt_service", "mix");
+  append_property(xml, "      ", "always_active", "1");
+  append_property(xml, "      ", "sum", "1");
+  xml += "    </transition>\n";
+}
+
 }  // namespace
+
+std::expected<std::string, std::string> shotcut_hash(const std::filesystem::path& file) {
+  const auto status = status_follow(file);
+  if (!status) return std::unexpected(status.error());
+  if (status->size <= HASH_WHOLE_UP_TO) {
+    auto whole = read_whole_file(file);
+    if (!whole) return std::unexpected(std::move(whole.error()));
+    return md5_hex(*whole);
+  }
+  auto ends = read_file_range(file, 0, HASH_END_BYTES);
+  if (!ends) return std::unexpected(std::move(ends.error()));
+  auto last = read_file_range(file, status->size - HASH_END_BYTES, HASH_END_BYTES);
+  if (!last) return std::unexpected(std::move(last.error()));
+  return md5_hex(*ends + *last);
+}
 
 std::string mlt_project_file_name(const Platform& platform) { return std::string(platform.name) + ".mlt"; }
 
@@ -88,7 +122,8 @@ std::string xml_escaped(std::string_view text) {
 
 std::expected<std::string, std::filesystem::path> mlt_project_text(const Platform& platform,
                                                                    std::span<const MediaInfo> footage,
-                                                                   std::span<const Shot> plan) {
+                                                                   std::span<const Shot> plan,
+                                                                   std::span<const ProjectClip> clips) {
   const std::vector<FrameSpan> spans = timeline_spans(plan);
   std::vector<std::int64_t> in_frames;
   // Per clip: 0 when unused, else one past the furthest frame a shot reads.
@@ -133,6 +168,17 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
       append_property(xml, "    ", "force_progressive", "0");
       append_property(xml, "    ", "force_tff", order == FieldOrder::TopFirst ? "1" : "0");
     }
+    const ProjectClip* more = clip < clips.size() ? &clips[clip] : nullptr;
+    if (more != nullptr && !more->hash.empty()) append_property(xml, "    ", "shotcut:hash", more->hash);
+    if (more != nullptr && !more->tone_map_table.empty()) {
+      // The table starts from the R'G'B' of BT.709's coefficients, so MLT is told to use them.
+      append_property(xml, "    ", "force_colorspace", PROJECT_DECODE_COLORSPACE);
+      xml += "    <filter id=\"" + clip_id(clip) + "-tone-map\">\n";
+      append_property(xml, "      ", "mlt_service", "avfilter.lut3d");
+      append_property(xml, "      ", "av.file", more->tone_map_table);
+      append_property(xml, "      ", "av.interp", "tetrahedral");
+      xml += "    </filter>\n";
+    }
     xml += "  </producer>\n";
   }
 
@@ -165,21 +211,39 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
   // The "shotcut" mark makes Shotcut open the tractor as its editable timeline.
   xml += "  <tractor id=\"timeline\">\n";
   append_property(xml, "    ", "shotcut", "1");
-  xml += "    <track producer=\"background\"/>\n    <track producer=\"shots\"/>\n  </tractor>\n</mlt>";
+  xml += "    <track producer=\"background\"/>\n    <track producer=\"shots\"/>\n";
+  append_mix(xml, 1);
+  xml += "  </tractor>\n</mlt>";
   return xml;
 }
 
 std::expected<void, std::string> write_mlt_project(const std::filesystem::path& folder, const Platform& platform,
                                                    std::span<const MediaInfo> footage, std::span<const Shot> plan,
-                                                   int notice_fd) {
+                                                   ProjectToneMaps tone_maps, int notice_fd) {
   const std::string name = mlt_project_file_name(platform);
-  auto text = mlt_project_text(platform, footage, plan);
-  if (!text) {
+  if (auto held = mlt_project_text(platform, footage, plan); !held) {
     // The project is an extra beside the draft: it is left out, the draft and the run go on.
-    const std::string line = name + std::string(MLT_PROJECT_LEFT_OUT) + notice_path(text.error()) + "\n";
+    const std::string line = name + std::string(MLT_PROJECT_LEFT_OUT) + notice_path(held.error()) + "\n";
     (void)write_all(notice_fd, line);
     return {};
   }
+  std::vector<ProjectClip> clips(footage.size());
+  std::vector<bool> used(footage.size(), false);
+  for (const Shot& shot : plan) used[shot.clip] = true;
+  for (std::size_t clip = 0; clip < footage.size(); ++clip) {
+    if (!used[clip]) continue;
+    auto hash = shotcut_hash(footage[clip].path);
+    if (!hash) return std::unexpected(std::move(hash.error()));
+    clips[clip].hash = std::move(*hash);
+    const ToneMapSignal signal = tone_map_signal(footage[clip].colour);
+    if (!signal.needed || tone_maps.tables == nullptr || tone_maps.tools == nullptr) continue;
+    auto table = tone_maps.tables->project_lut(*tone_maps.tools, signal.transfer, signal.primaries, signal.matrix);
+    if (!table) return std::unexpected(std::move(table.error()));
+    // Named from the project's own folder, so the run folder can move as a whole.
+    clips[clip].tone_map_table = table->lexically_relative(folder).string();
+  }
+  auto text = mlt_project_text(platform, footage, plan, clips);
+  if (!text) return std::unexpected(display_path(text.error()) + ": XML cannot hold the path");
   return write_new_file(folder / name, *text);
 }
 

@@ -9,6 +9,8 @@
 
 #include "copy/platforms.h"
 #include "media/media_info.h"
+#include "media/tone_map.h"
+#include "media/tool_runner.h"
 
 namespace kadrel {
 
@@ -27,25 +29,49 @@ bool xml_can_hold(std::string_view text);
 /// Expects xml_can_hold(text).
 std::string xml_escaped(std::string_view text);
 
+/// What a project says of one footage clip beyond its measured facts.
+struct ProjectClip {
+  std::string hash;            ///< its shotcut:hash; none when empty
+  std::string tone_map_table;  ///< an HDR clip's table, relative to the project's folder; none when empty
+};
+
+/// Shotcut's hash of a media file, by which it finds the file again after it was moved
+/// or renamed: the MD5 in hexadecimal of the whole file, or, for a file of more than
+/// 2,000,000 bytes, of its first and last 1,000,000 bytes, as Shotcut computes it.
+/// The system's error text when the file cannot be read.
+std::expected<std::string, std::string> shotcut_hash(const std::filesystem::path& file);
+
 /// The MLT XML document of one platform's plan: a profile of the platform's canvas
 /// (30 fps, square pixels, progressive), one avformat producer per footage clip the
 /// plan uses (in footage order, by its canonical path, reading the video and audio
-/// streams the probe chose, or no audio where it found none, and weaving interlaced
-/// fields into frames as the draft does), and one playlist holding each
-/// shot in plan order from its in-point for its frame count on the 30 fps draft
-/// timeline, over a black background track of the same length, inside a tractor that
-/// Shotcut opens as its timeline. Every shot's `clip`
-/// must index `footage`. Pure. The first used clip path XML cannot hold, on failure.
+/// streams the probe chose, or no audio where it found none, weaving interlaced
+/// fields into frames as the draft does, with `clips[i]`'s hash and tone-mapping
+/// table for footage[i] when given), and one playlist holding each shot in plan
+/// order from its in-point for its frame count on the 30 fps draft timeline, over a
+/// black background track of the same length, inside a tractor that Shotcut opens
+/// as its timeline, with Shotcut's own mix transition for the shots' track so that
+/// any track's sound is heard. Every shot's `clip` must index `footage`. Pure.
+/// The first used clip path XML cannot hold, on failure.
 std::expected<std::string, std::filesystem::path> mlt_project_text(const Platform& platform,
                                                                    std::span<const MediaInfo> footage,
-                                                                   std::span<const Shot> plan);
+                                                                   std::span<const Shot> plan,
+                                                                   std::span<const ProjectClip> clips = {});
 
-/// Writes `<folder>/<platform name>.mlt` as a new file (never over an existing one).
-/// When a used clip's path cannot be held in XML it writes no project, says so in one
-/// line written at once to `notice_fd` (standard error unless a test says otherwise),
-/// and succeeds. The system's error text when the file cannot be created or written.
+/// The run's tone-mapping tables, which also bake the projects' own, and the tools
+/// they bake with; without them a project's HDR clips go as they are.
+struct ProjectToneMaps {
+  ToneMapLuts* tables = nullptr;
+  const ToolRunner* tools = nullptr;
+};
+
+/// Writes `<folder>/<platform name>.mlt` as a new file (never over an existing one),
+/// each used clip with its shotcut_hash and each HDR one with its table from
+/// `tone_maps`. When a used clip's path cannot be held in XML it writes no project,
+/// says so in one line written at once to `notice_fd` (standard error unless a test
+/// says otherwise), and succeeds. The system's error text when a clip cannot be read
+/// or the file cannot be created or written; a tool's message when a table cannot be baked.
 std::expected<void, std::string> write_mlt_project(const std::filesystem::path& folder, const Platform& platform,
                                                    std::span<const MediaInfo> footage, std::span<const Shot> plan,
-                                                   int notice_fd = 2);
+                                                   ProjectToneMaps tone_maps = {}, int notice_fd = 2);
 
 }  // namespace kadrel

@@ -237,6 +237,163 @@ TEST(MltProjectMelt, ProjectsPlayTheStreamsTheDraftsRead) {
   EXPECT_LE(fields.interlaced(), fields.frames() / 10) << fields.interlaced() << " combed";
 }
 
+// The mean level in dBFS of the band around `hertz` in an audio file, from
+// `from` seconds for `seconds`, as FFmpeg's volumedetect measures it.
+double band_level(const std::filesystem::path& file, int hertz, double from, double seconds) {
+  const std::string log = run(testing::real_tool("ffmpeg"),
+                              {"-nostdin", "-hide_banner", "-i", file.string(), "-af",
+                               "atrim=start=" + std::to_string(from) + ":duration=" + std::to_string(seconds) +
+                                   ",bandpass=f=" + std::to_string(hertz) + ":width_type=h:w=60,volumedetect",
+                               "-f", "null", "-"})
+                              .standard_error;
+  const std::size_t at = log.find("mean_volume: ");
+  EXPECT_NE(at, std::string::npos) << log;
+  return at == std::string::npos ? 0.0 : std::atof(log.c_str() + at + 13);
+}
+
+// Music on an audio track the user adds in Shotcut (Ctrl+U, then a clip dropped on
+// it) is heard in the export over the shots' own sound: Shotcut gives the new track
+// its mix, and the project gives the shots' track Shotcut's own.
+TEST(MltProjectMelt, MusicOnATrackTheUserAddsIsHeardOverTheShots) {
+  TempDir media, renders;
+  const auto clip = media / "interview.mp4";
+  make_clip(clip, "testsrc2=size=320x180:rate=30:d=3", 440);
+  const auto music = media / "music.wav";
+  ffmpeg_generate({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:d=4", "-ac", "2", "-c:a", "pcm_s16le",
+                   music.string()});
+  const std::vector<MediaInfo> footage{{clip, {0.0, 3.0}, 3.0, true, {}}};
+  const std::vector<Shot> plan{{0, 0.2, 1.4}, {0, 1.6, 1.4}};
+  const Platform& x = PLATFORMS.back();
+  ASSERT_TRUE(write_mlt_project(media.path(), x, footage, plan));
+  const std::string project = read_file(media / "X.mlt");
+  ASSERT_NE(project.find("<transition id=\"mix1\">"), std::string::npos) << project;
+
+  // What Shotcut 22.12 writes for the track and the music on it.
+  const auto with_music = [&](std::string text) {
+    const std::string a1 =
+        "  <producer id=\"music\" in=\"0\" out=\"119\">\n    <property name=\"resource\">" + music.string() +
+        "</property>\n    <property name=\"mlt_service\">avformat</property>\n  </producer>\n"
+        "  <playlist id=\"playlist0\">\n    <property name=\"shotcut:audio\">1</property>\n"
+        "    <property name=\"shotcut:name\">A1</property>\n    <entry producer=\"music\" in=\"0\" out=\"83\"/>\n"
+        "  </playlist>\n";
+    text.insert(text.find("  <tractor id=\"timeline\">"), a1);
+    text.insert(text.find("  </tractor>"),
+                "    <track producer=\"playlist0\" hide=\"video\"/>\n    <transition id=\"transition0\">\n"
+                "      <property name=\"a_track\">0</property>\n      <property name=\"b_track\">2</property>\n"
+                "      <property name=\"mlt_service\">mix</property>\n      <property name=\"always_active\">1</property>\n"
+                "      <property name=\"sum\">1</property>\n    </transition>\n");
+    return text;
+  };
+  std::string without_shots_mix = project;
+  const std::size_t mix = without_shots_mix.find("    <transition id=\"mix1\">");
+  without_shots_mix.erase(mix, without_shots_mix.find("</transition>\n", mix) + 14 - mix);
+  const double tone = band_level(music, 1000, 0.0, 2.8);
+
+  struct Row {
+    const char* name;
+    std::string project;
+    bool heard;
+  };
+  const std::vector<Row> rows = {{"the project as written", with_music(project), true},
+                                 {"without the shots' mix", with_music(without_shots_mix), false}};
+  for (const Row& row : rows) {
+    const auto file = renders / (std::string(row.name) + ".mlt");
+    ASSERT_TRUE(write_file(file, row.project));
+    const auto sound = renders / (std::string(row.name) + ".wav");
+    run(MELT_PROGRAM, {"-quiet", file.string(), "-consumer", "avformat:" + sound.string(), "acodec=pcm_s16le",
+                       "frequency=48000", "channels=2", "vn=1", "real_time=-2"});
+    // Over the shots: the music as loud as it is on its own, and the shots' own tone too.
+    const double heard = band_level(sound, 1000, 0.1, 2.6);
+    if (row.heard)
+      EXPECT_NEAR(heard, tone, 1.5) << row.name;
+    else
+      EXPECT_LT(heard, tone - 20) << row.name << ": the fault this mix mends";
+    EXPECT_GT(band_level(sound, 440, 0.1, 2.6), tone - 10) << row.name;
+  }
+}
+
+// The luma mean and the SSIM (all planes) of each listed frame of the project's
+// render against the same frame of the draft, in one pass over both files.
+struct FrameMatch {
+  std::vector<double> ssim;
+  std::vector<double> draft_luma, project_luma;
+};
+FrameMatch frame_match(const std::filesystem::path& draft, const std::filesystem::path& project,
+                       const std::vector<long>& frames) {
+  std::string pick = "select='";
+  for (std::size_t i = 0; i < frames.size(); ++i) pick += (i ? "+eq(n," : "eq(n,") + std::to_string(frames[i]) + ")";
+  pick += "',setpts=N/TB,format=yuv420p";
+  const std::string graph = "[0:v]" + pick + ",split[a][la];[1:v]" + pick +
+                            ",split[b][lb];[a][b]ssim=stats_file=-;"
+                            "[la]signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-,nullsink;"
+                            "[lb]signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=-,nullsink";
+  const std::string stats = run(testing::real_tool("ffmpeg"), {"-nostdin", "-v", "error", "-i", draft.string(), "-i",
+                                                               project.string(), "-lavfi", graph, "-f", "null", "-"})
+                                .standard_output;
+  FrameMatch match;
+  for (std::size_t at = stats.find("All:"); at != std::string::npos; at = stats.find("All:", at + 1))
+    match.ssim.push_back(std::atof(stats.c_str() + at + 4));
+  // The two metadata printers write their lines as their frames pass, draft and project in turn.
+  std::vector<double> lumas;
+  const std::string key = "YAVG=";
+  for (std::size_t at = stats.find(key); at != std::string::npos; at = stats.find(key, at + 1))
+    lumas.push_back(std::atof(stats.c_str() + at + key.size()));
+  for (std::size_t i = 0; i + 1 < lumas.size(); i += 2) {
+    match.draft_luma.push_back(lumas[i]);
+    match.project_luma.push_back(lumas[i + 1]);
+  }
+  return match;
+}
+
+// HDR footage, as a phone shoots it (HLG and PQ): the project's producers carry the
+// run's own tone mapping through a table kept in the run folder, named relatively,
+// so the project's frames look like the draft's.
+TEST(MltProjectMelt, HdrShotsLookLikeTheirDraftThroughTheTableKeptInTheRunFolder) {
+  TempDir media, out, renders;
+  testing::make_video(media / "reference.mp4", {"red", "blue", "green", "white"}, 1.0);
+  // Colours as a camera sees them, moved from BT.709 SDR into each HDR signal.
+  const auto hdr = [&](const std::filesystem::path& file, const char* transfer) {
+    ffmpeg_generate({"-filter_complex",
+                     "testsrc2=size=640x360:rate=30:d=3,hue=s=0.6,format=gbrpf32le,zscale=tin=bt709:t=" +
+                         std::string(transfer) +
+                         ":pin=bt709:p=bt2020:npl=100,zscale=m=bt2020nc:r=tv,format=yuv420p10le[v]",
+                     "-map", "[v]", "-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le",
+                     "-x265-params", "log-level=error", "-tag:v", "hvc1", "-colorspace", "bt2020nc",
+                     "-color_primaries", "bt2020", "-color_trc", transfer, "-color_range", "tv", file.string()});
+  };
+  hdr(media / "hlg.mp4", "arib-std-b67");
+  hdr(media / "pq.mp4", "smpte2084");
+  const auto [run_folder, log] = run_kadrel(out.path(), media / "reference.mp4", {media / "hlg.mp4", media / "pq.mp4"});
+  ASSERT_TRUE(std::filesystem::exists(run_folder / "Ready.txt")) << log;
+  for (const char* table : {"arib-std-b67-bt2020-bt2020nc.cube", "smpte2084-bt2020-bt2020nc.cube"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(run_folder / "Tone maps" / table)) << table;
+
+  for (const Platform& platform : PLATFORMS) {
+    SCOPED_TRACE(platform.name);
+    const std::filesystem::path platform_folder = run_folder / platform.name;
+    const auto project = platform_folder / (std::string(platform.name) + ".mlt");
+    const std::string text = read_file(project);
+    EXPECT_NE(text.find("<property name=\"av.file\">../Tone maps/"), std::string::npos) << text;
+    EXPECT_EQ(text.find(run_folder.string() + "/Tone maps"), std::string::npos) << "named relatively";
+    const auto rendered = renders / (std::string(platform.name) + ".mkv");
+    run(MELT_PROGRAM, {"-quiet", project.string(), "-consumer", "avformat:" + rendered.string(), "vcodec=ffv1",
+                       "an=1", "real_time=-2"});
+    auto cuts = read_cut_list(platform_folder);
+    ASSERT_TRUE(cuts) << cuts.error();
+    std::vector<long> middles;
+    for (const CutRow& row : *cuts) middles.push_back(std::lround(row.timeline_s * 30) + std::lround(row.duration_s * 30) / 2);
+    const FrameMatch match = frame_match(platform_folder / (std::string(platform.name) + ".mp4"), rendered, middles);
+    ASSERT_EQ(match.ssim.size(), middles.size());
+    ASSERT_EQ(match.draft_luma.size(), middles.size());
+    // Without the table these frames come out about 8 of 255 lighter; with it MLT's
+    // 8-bit reading of the 10-bit clip leaves them up to 3 darker.
+    for (std::size_t i = 0; i < middles.size(); ++i) {
+      EXPECT_GE(match.ssim[i], 0.95) << "clip " << (*cuts)[i].input_id << " at frame " << middles[i];
+      EXPECT_NEAR(match.project_luma[i], match.draft_luma[i], 4.0) << "clip " << (*cuts)[i].input_id;
+    }
+  }
+}
+
 TEST(MltProjectMelt, AFootagePathXmlCannotHoldLeavesOnlyTheProjectsOut) {
   TempDir media, out;
   const std::filesystem::path folder = media / "caf\xe9";

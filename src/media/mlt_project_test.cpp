@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/md5.h"
 #include "system/files.h"
 #include "system/os_error.h"
 #include "media/render.h"
@@ -71,11 +72,73 @@ TEST(MltProjectTest, MatchesTheGoldenDocument) {
       "    <property name=\"shotcut\">1</property>\n"
       "    <track producer=\"background\"/>\n"
       "    <track producer=\"shots\"/>\n"
+      "    <transition id=\"mix1\">\n"
+      "      <property name=\"a_track\">0</property>\n"
+      "      <property name=\"b_track\">1</property>\n"
+      "      <property name=\"mlt_service\">mix</property>\n"
+      "      <property name=\"always_active\">1</property>\n"
+      "      <property name=\"sum\">1</property>\n"
+      "    </transition>\n"
       "  </tractor>\n"
       "</mlt>";
   auto text = mlt_project_text(INSTAGRAM, FOOTAGE, PLAN);
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(*text, expected);
+}
+
+// What a project adds to a producer: Shotcut's hash of the file and, for HDR
+// footage, MLT's decoding by BT.709's coefficients with the table named relatively.
+TEST(MltProjectTest, ProducersCarryTheirHashAndAnHdrClipItsTable) {
+  const std::vector<ProjectClip> clips{
+      {"0123456789abcdef0123456789abcdef", ""},
+      {"ffffffffffffffffffffffffffffffff", "../Tone maps/unused.cube"},
+      {"d5ee9446fc7de4453362874a4e3d81d7", "../Tone maps/arib-std-b67-bt2020-bt2020nc.cube"},
+  };
+  auto text = mlt_project_text(INSTAGRAM, FOOTAGE, PLAN, clips);
+  ASSERT_TRUE(text) << text.error();
+  // The hash and the table come last in a producer, after the streams it reads.
+  EXPECT_NE(text->find("    <property name=\"shotcut:hash\">0123456789abcdef0123456789abcdef</property>\n"
+                       "  </producer>\n"),
+            std::string::npos)
+      << *text;
+  EXPECT_NE(text->find("    <property name=\"shotcut:hash\">d5ee9446fc7de4453362874a4e3d81d7</property>\n"
+                       "    <property name=\"force_colorspace\">709</property>\n"
+                       "    <filter id=\"clip3-tone-map\">\n"
+                       "      <property name=\"mlt_service\">avfilter.lut3d</property>\n"
+                       "      <property name=\"av.file\">../Tone maps/arib-std-b67-bt2020-bt2020nc.cube</property>\n"
+                       "      <property name=\"av.interp\">tetrahedral</property>\n"
+                       "    </filter>\n"
+                       "  </producer>\n"),
+            std::string::npos)
+      << *text;
+  EXPECT_EQ(text->find("ffffffff"), std::string::npos) << "an unused clip has no producer";
+  EXPECT_EQ(text->find("unused.cube"), std::string::npos);
+}
+
+// Shotcut hashes files up to 2,000,000 bytes whole, larger ones by their first and
+// last 1,000,000 bytes (the real Shotcut's own values are checked on the desktop).
+TEST(MltProjectTest, ShotcutHashesWholeFilesAndTheEndsOfLargeOnes) {
+  TempDir folder;
+  std::string bytes(2'100'000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 997) % 251);
+  struct Row {
+    std::size_t size;
+    bool whole;
+  };
+  for (const Row& row : {Row{0, true}, Row{1, true}, Row{1'999'999, true}, Row{2'000'000, true},
+                         Row{2'000'001, false}, Row{2'097'152, false}, Row{2'100'000, false}}) {
+    const std::string content = bytes.substr(0, row.size);
+    const auto file = folder / ("clip-" + std::to_string(row.size) + ".mp4");
+    ASSERT_TRUE(write_new_file(file, content));
+    const std::string expected = row.whole ? md5_hex(content)
+                                           : md5_hex(content.substr(0, 1'000'000) +
+                                                     content.substr(content.size() - 1'000'000));
+    auto hash = shotcut_hash(file);
+    ASSERT_TRUE(hash) << hash.error();
+    EXPECT_EQ(*hash, expected) << row.size;
+  }
+  EXPECT_EQ(*shotcut_hash(folder / "clip-0.mp4"), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(shotcut_hash(folder / "missing.mp4").error(), os_error_text(ENOENT));
 }
 
 TEST(MltProjectTest, ProfileFollowsEachCanvas) {
@@ -198,22 +261,42 @@ struct NoticeFile {
   std::string text() const { return read_file(dir / "notice"); }
 };
 
+// The footage of FOOTAGE as files of their own in `folder`, with contents to hash.
+std::vector<MediaInfo> footage_in(const std::filesystem::path& folder) {
+  std::vector<MediaInfo> footage = FOOTAGE;
+  for (MediaInfo& clip : footage) {
+    clip.path = folder / clip.path.filename();
+    EXPECT_TRUE(write_new_file(clip.path, "bytes of " + clip.path.filename().string()));
+  }
+  return footage;
+}
+
 TEST(MltProjectTest, WritesTheProjectAsANewFile) {
-  TempDir folder;
+  TempDir folder, media;
   NoticeFile notice;
-  ASSERT_TRUE(write_mlt_project(folder.path(), INSTAGRAM, FOOTAGE, PLAN, notice.fd.get()));
-  EXPECT_EQ(read_file(folder / "Instagram.mlt"), *mlt_project_text(INSTAGRAM, FOOTAGE, PLAN));
+  const std::vector<MediaInfo> footage = footage_in(media.path());
+  ASSERT_TRUE(write_mlt_project(folder.path(), INSTAGRAM, footage, PLAN, {}, notice.fd.get()));
+  // Each used clip is hashed; the unused one has no producer to carry a hash.
+  std::vector<ProjectClip> clips(footage.size());
+  for (std::size_t i : {0u, 2u}) clips[i].hash = md5_hex("bytes of " + footage[i].path.filename().string());
+  const std::string expected = *mlt_project_text(INSTAGRAM, footage, PLAN, clips);
+  EXPECT_EQ(read_file(folder / "Instagram.mlt"), expected);
 
   // Never over an existing file: the first project stays as it was.
   const std::vector<Shot> other{{0, 0.0, 1.0}};
-  auto again = write_mlt_project(folder.path(), INSTAGRAM, FOOTAGE, other, notice.fd.get());
+  auto again = write_mlt_project(folder.path(), INSTAGRAM, footage, other, {}, notice.fd.get());
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), os_error_text(EEXIST));
-  EXPECT_EQ(read_file(folder / "Instagram.mlt"), *mlt_project_text(INSTAGRAM, FOOTAGE, PLAN));
+  EXPECT_EQ(read_file(folder / "Instagram.mlt"), expected);
 
-  auto missing = write_mlt_project(folder / "gone", INSTAGRAM, FOOTAGE, PLAN, notice.fd.get());
+  auto missing = write_mlt_project(folder / "gone", INSTAGRAM, footage, PLAN, {}, notice.fd.get());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), os_error_text(ENOENT));
+  // Footage that cannot be read for its hash: no project, the system's text.
+  auto unreadable = write_mlt_project(folder.path(), PLATFORMS[1], FOOTAGE, PLAN, {}, notice.fd.get());
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error(), os_error_text(ENOENT));
+  EXPECT_FALSE(std::filesystem::exists(folder / "TikTok.mlt"));
   EXPECT_EQ(notice.text(), "");
 }
 
@@ -223,7 +306,7 @@ TEST(MltProjectTest, APathXmlCannotHoldLeavesTheProjectOutWithOneLine) {
   std::vector<MediaInfo> footage = FOOTAGE;
   // Invalid bytes and a line break in one name: the notice is still one line.
   footage[2].path = "/footage/caf\xe9\n\x1b[2J.mov";
-  ASSERT_TRUE(write_mlt_project(folder.path(), PLATFORMS[4], footage, PLAN, notice.fd.get()));
+  ASSERT_TRUE(write_mlt_project(folder.path(), PLATFORMS[4], footage, PLAN, {}, notice.fd.get()));
   EXPECT_FALSE(std::filesystem::exists(folder / "X.mlt"));
   EXPECT_EQ(notice.text(),
             "X.mlt left out: XML cannot hold the footage path /footage/caf\uFFFD\uFFFD\uFFFD[2J.mov\n");

@@ -204,7 +204,7 @@ FieldOrder field_order(const PictureLayout& picture) {
 ToneMapSignal tone_map_signal(const ColourTags& colour, const PictureLayout& picture) {
   const ColourPlan plan = plan_colour(colour, picture);
   if (plan.kind != ColourPlan::TONE_MAP) return {};
-  return {true, plan.transfer, plan.primaries};
+  return {true, plan.transfer, plan.primaries, plan.matrix};
 }
 
 std::string shot_audio_graph(std::string_view source, std::int64_t samples) {

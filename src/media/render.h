@@ -60,11 +60,13 @@ enum class FieldOrder { Progressive, TopFirst, BottomFirst };
 FieldOrder field_order(const PictureLayout& picture);
 
 /// True when a clip of this colour and pixel layout is tone-mapped, and the transfer
-/// and primaries (zscale's names) its table is baked for.
+/// and primaries (zscale's names) its table is baked for, with the matrix its pixels
+/// are coded in.
 struct ToneMapSignal {
   bool needed = false;
   std::string transfer;
   std::string primaries;
+  std::string matrix;
 };
 ToneMapSignal tone_map_signal(const ColourTags& colour, const PictureLayout& picture = {});
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -50,6 +51,15 @@ std::string tone_map_chain(std::string_view transfer, std::string_view primaries
          ":t=linear:p=bt709:npl=100,format=gbrpf32le,tonemap=tonemap=hable:desat=0";
 }
 
+std::string project_tone_map_chain(std::string_view transfer, std::string_view primaries, std::string_view matrix) {
+  // Back to the Y'CbCr that MLT decoded with BT.709's coefficients (16 bits hold it
+  // whole), then decoded as the clip's own matrix says; the tone mapping follows, and
+  // BT.709's curve as the shots' final zscale puts it on.
+  return "zscale=min=gbr:rin=full:m=bt709:r=full,format=yuv444p16le,zscale=min=" + std::string(matrix) +
+         ":rin=full:m=gbr:r=full,format=gbrpf32le," + tone_map_chain(transfer, primaries) +
+         ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709,format=gbrpf32le";
+}
+
 std::string tone_map_lattice(int size) {
   const auto side = static_cast<std::size_t>(size);
   const std::size_t points = side * side * side;
@@ -69,7 +79,7 @@ std::string tone_map_lattice(int size) {
   return std::string(reinterpret_cast<const char*>(planes.data()), planes.size() * sizeof(float));
 }
 
-std::expected<std::string, std::string> cube_text(std::string_view mapped, int size) {
+std::expected<std::string, std::string> cube_text(std::string_view mapped, int size, bool clipped) {
   const auto side = static_cast<std::size_t>(size);
   const std::size_t points = side * side * side;
   if (mapped.size() != 3 * points * sizeof(float))
@@ -85,7 +95,7 @@ std::expected<std::string, std::string> cube_text(std::string_view mapped, int s
   for (std::size_t i = 0; i < points; ++i) {
     for (float value : {red[i], green[i], blue[i]}) {
       if (!std::isfinite(value)) return std::unexpected("ffmpeg's tone mapping gave a value that is not a number");
-      append_number(text, value);
+      append_number(text, clipped ? std::clamp(value, 0.0f, 1.0f) : value);
       text += ' ';
     }
     text.back() = '\n';
@@ -130,40 +140,78 @@ std::expected<void, std::string> ToneMapLuts::make_folder() {
   return {};
 }
 
-std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRunner& tools,
-                                                                   std::string_view transfer,
-                                                                   std::string_view primaries) {
-  const std::string name = std::string(transfer) + "-" + std::string(primaries);
-  Signal* signal = nullptr;
-  std::filesystem::path folder, base;
-  {
-    const std::lock_guard lock(mutex_);
-    if (folder_.empty())
-      if (auto made = make_folder(); !made) return std::unexpected(std::move(made.error()));
-    folder = folder_;
-    base = base_;
-    signal = &signals_[name];
-  }
+namespace {
 
-  // Only callers for this signal wait here; a failed bake leaves the file empty for the next one to try.
-  const std::lock_guard bake(signal->bake);
-  if (!signal->file.empty()) return signal->file;
+// FFmpeg's output for the lattice in `folder` through `chain`, as a .cube text.
+std::expected<std::string, std::string> bake(const ToolRunner& tools, const std::filesystem::path& folder,
+                                             const std::string& chain, bool clipped) {
   const std::filesystem::path lattice = folder / LATTICE_FILE;
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(std::move(command.error()));
   const std::string size = std::to_string(TONE_MAP_LATTICE * TONE_MAP_LATTICE) + "x" + std::to_string(TONE_MAP_LATTICE);
   command->arguments.insert(command->arguments.end(),
                             {"-f", "rawvideo", "-pix_fmt", "gbrpf32le", "-s", size, "-i", lattice.string(), "-vf",
-                             tone_map_chain(transfer, primaries), "-f", "rawvideo", "-pix_fmt", "gbrpf32le", "pipe:1"});
+                             chain, "-f", "rawvideo", "-pix_fmt", "gbrpf32le", "pipe:1"});
   auto mapped = run_tool(*command);
   if (!mapped) return std::unexpected(std::move(mapped.error()));
-  auto text = cube_text(*mapped, TONE_MAP_LATTICE);
-  if (!text) return std::unexpected(std::move(text.error()));
+  return cube_text(*mapped, TONE_MAP_LATTICE, clipped);
+}
 
+}  // namespace
+
+std::expected<ToneMapLuts::Signal*, std::string> ToneMapLuts::signal_entry(std::map<std::string, Signal>& table,
+                                                                          const std::string& name,
+                                                                          std::filesystem::path& folder,
+                                                                          std::filesystem::path& base) {
+  const std::lock_guard lock(mutex_);
+  if (folder_.empty())
+    if (auto made = make_folder(); !made) return std::unexpected(std::move(made.error()));
+  folder = folder_;
+  base = base_;
+  return &table[name];
+}
+
+std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRunner& tools,
+                                                                   std::string_view transfer,
+                                                                   std::string_view primaries) {
+  const std::string name = std::string(transfer) + "-" + std::string(primaries);
+  std::filesystem::path folder, base;
+  auto signal = signal_entry(signals_, name, folder, base);
+  if (!signal) return std::unexpected(std::move(signal.error()));
+  // Only callers for this signal wait here; a failed bake leaves the file empty for the next one to try.
+  const std::lock_guard baking((*signal)->bake);
+  if (!(*signal)->file.empty()) return (*signal)->file;
+  auto text = bake(tools, folder, tone_map_chain(transfer, primaries), false);
+  if (!text) return std::unexpected(std::move(text.error()));
   std::filesystem::path file = folder / (name + ".cube");
   if (auto written = write_file(file, *text); !written)
     return std::unexpected(temporary_folder_fault(base, written.error()));
-  signal->file = file;
+  (*signal)->file = file;
+  return file;
+}
+
+std::expected<std::filesystem::path, std::string> ToneMapLuts::project_lut(const ToolRunner& tools,
+                                                                           std::string_view transfer,
+                                                                           std::string_view primaries,
+                                                                           std::string_view matrix) {
+  if (project_folder_.empty()) return std::unexpected(NO_PROJECT_TABLES);
+  const std::string name = std::string(transfer) + "-" + std::string(primaries) + "-" + std::string(matrix);
+  std::filesystem::path folder, base;
+  auto signal = signal_entry(project_signals_, name, folder, base);
+  if (!signal) return std::unexpected(std::move(signal.error()));
+  const std::lock_guard baking((*signal)->bake);
+  if (!(*signal)->file.empty()) return (*signal)->file;
+  auto text = bake(tools, folder, project_tone_map_chain(transfer, primaries, matrix), true);
+  if (!text) return std::unexpected(std::move(text.error()));
+  {
+    // The run's folder for the tables is made once, whichever signal comes first.
+    const std::lock_guard lock(mutex_);
+    if (!status_no_follow(project_folder_))
+      if (auto made = create_folder(project_folder_); !made) return std::unexpected(std::move(made.error()));
+  }
+  std::filesystem::path file = project_folder_ / (name + ".cube");
+  if (auto written = write_new_file(file, *text); !written) return std::unexpected(std::move(written.error()));
+  (*signal)->file = file;
   return file;
 }
 

@@ -221,5 +221,76 @@ TEST(ToneMap, TemporaryFolderFaultsNameTheFolderAndTmpdir) {
   EXPECT_TRUE(fs::is_empty(dir / "small"));
 }
 
+// The projects' tables stay where they are told, one per signal and matrix, after
+// the drafts' tables have gone with the object.
+TEST(ToneMap, ProjectTablesStayInTheirFolder) {
+  TempDir run;
+  const fs::path folder = run / "Tone maps";
+  fs::path hlg, scratch;
+  {
+    ToneMapLuts luts(folder);
+    const auto table = luts.project_lut(testing::real_tools(), "arib-std-b67", "bt2020", "bt2020nc");
+    ASSERT_TRUE(table.has_value()) << table.error();
+    hlg = *table;
+    EXPECT_EQ(hlg, folder / "arib-std-b67-bt2020-bt2020nc.cube");
+    EXPECT_EQ(*luts.project_lut(testing::real_tools(), "arib-std-b67", "bt2020", "bt2020nc"), hlg);
+    const auto other = luts.project_lut(testing::real_tools(), "arib-std-b67", "bt2020", "bt709");
+    ASSERT_TRUE(other.has_value()) << other.error();
+    EXPECT_NE(*other, hlg);
+    scratch = luts.lut(testing::real_tools(), "arib-std-b67", "bt2020")->parent_path();
+    int size = 0;
+    const auto points = cube_points(testing::read_file(hlg), size);
+    ASSERT_EQ(points.size(), static_cast<std::size_t>(TONE_MAP_LATTICE * TONE_MAP_LATTICE * TONE_MAP_LATTICE));
+    for (const auto& point : points)
+      for (float value : point) ASSERT_TRUE(value >= 0 && value <= 1) << value << ": an 8-bit lookup holds 0-1";
+  }
+  EXPECT_TRUE(fs::exists(hlg)) << "kept beside the projects";
+  EXPECT_FALSE(fs::exists(scratch)) << "the drafts' tables go";
+  ToneMapLuts without;
+  const auto none = without.project_lut(testing::real_tools(), "arib-std-b67", "bt2020", "bt2020nc");
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error(), NO_PROJECT_TABLES);
+}
+
+// A project's table takes the R'G'B' that BT.709's coefficients decode an HLG clip
+// to where the shots' own chain takes its pixels: colour patches, read as MLT is told
+// to read them, land within three steps of 255 of the draft's picture (an 8-bit
+// decoding and straight lines between lattice points on BT.709's curve).
+TEST(ToneMap, AProjectTableGivesTheShotsColoursFromTheProjectsDecoding) {
+  TempDir folder;
+  const fs::path patches = folder / "patches.mkv";
+  ASSERT_TRUE(testing::run_ffmpeg(
+      {"-f", "lavfi", "-i",
+       "color=c=0x808080:s=16x16:d=0.1,format=rgb24[grey];color=c=0xBF4020:s=16x16:d=0.1,format=rgb24[warm];"
+       "color=c=0x2060A0:s=16x16:d=0.1,format=rgb24[cool];color=c=0xE0E0E0:s=16x16:d=0.1,format=rgb24[light];"
+       "[grey][warm][cool][light]hstack=4,format=gbrpf32le,zscale=tin=bt709:t=arib-std-b67:pin=bt709:p=bt2020:npl=100,"
+       "zscale=m=bt2020nc:r=tv,format=yuv444p10le",
+       "-frames:v", "1", "-c:v", "ffv1", patches.string()}));
+  ToneMapLuts luts(folder / "tables");
+  const auto table = luts.project_lut(testing::real_tools(), "arib-std-b67", "bt2020", "bt2020nc");
+  ASSERT_TRUE(table.has_value()) << table.error();
+  const auto rgb_of = [&](const std::string& chain) {
+    auto command = testing::real_tools().ffmpeg_command();
+    command->arguments.insert(command->arguments.end(), {"-i", patches.string(), "-vf", chain + ",format=rgb24",
+                                                         "-f", "rawvideo", "pipe:1"});
+    return run_tool(*command).value_or("");
+  };
+  const std::string draft = rgb_of(
+      "zscale=rin=limited:min=bt2020nc:m=gbr:r=full,format=gbrpf32le," + tone_map_chain("arib-std-b67", "bt2020") +
+      ",zscale=tin=linear:pin=bt709:t=bt709:p=bt709:m=gbr:r=full");
+  const std::string project = rgb_of("scale=in_color_matrix=bt709:in_range=tv:out_range=pc,format=rgb24,lut3d=file=" +
+                                     filter_graph_value(table->string()));
+  ASSERT_EQ(draft.size(), 16u * 64 * 3);
+  ASSERT_EQ(project.size(), draft.size());
+  for (int patch = 0; patch < 4; ++patch) {
+    const std::size_t pixel = (8 * 64 + 16 * static_cast<std::size_t>(patch) + 8) * 3;  // the patch's middle
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      const int wanted = static_cast<unsigned char>(draft[pixel + channel]);
+      const int got = static_cast<unsigned char>(project[pixel + channel]);
+      EXPECT_LE(std::abs(wanted - got), 3) << "patch " << patch << " channel " << channel;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kadrel

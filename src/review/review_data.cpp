@@ -8,6 +8,7 @@
 #include "common/json_text.h"
 #include "common/replace_all.h"
 #include "common/utf8.h"
+#include "guide/guide_ranking.h"
 #include "media/cut_list.h"
 
 KADREL_EMBEDDED(REVIEW_TEMPLATE);
@@ -40,7 +41,8 @@ std::string_view review_template() {
 
 std::expected<std::string, std::string> write_review(const std::filesystem::path& run_folder,
                                                      std::string_view brief, const MediaInfo& reference,
-                                                     const DraftPlan& plan, bool memory_used) {
+                                                     const DraftPlan& plan, bool memory_used,
+                                                     std::span<const GuideStepCard> shotcut_steps, System system) {
   json channels = json::array();
   for (const Platform& platform : PLATFORMS) {
     const std::filesystem::path folder = run_folder / platform.name;
@@ -83,6 +85,11 @@ std::expected<std::string, std::string> write_review(const std::filesystem::path
   data["reference"] = std::move(reference_data);
   data["channels"] = std::move(channels);
   data["steps"] = guide_steps_json(plan.guide_steps);
+  // Shotcut's guide beside CapCut's, and which of them the page offers first.
+  data["shotcut_steps"] = guide_steps_json(shotcut_steps);
+  json order = json::array();
+  for (std::string_view editor : guide_order(system)) order.push_back(std::string(editor));
+  data["guide_order"] = std::move(order);
 
   const std::string embedded = replace_all(json_compact(data), "<", LESS_THAN_ESCAPE);
   std::string page = replace_all(review_template(), REVIEW_DATA_PLACEHOLDER, embedded);

@@ -89,7 +89,7 @@ TEST(WriteReview, WholeDataOfASmallRun) {
   plan.platforms[2].post = "";
   plan.guide_steps = {{"import", "Import", "https://x/import", "Guide/import.jpg", "", {"diagram"}, {"sequence"}}};
 
-  auto page = write_review(run.path(), "Morning coffee", reference_of({0.0, 4.0, 10.0}), plan, true);
+  auto page = write_review(run.path(), "Morning coffee", reference_of({0.0, 4.0, 10.0}), plan, true, {}, System::Linux);
   ASSERT_TRUE(page) << page.error();
 
   const std::string one_cut = R"([{"caption":"","duration":2.5,"inpoint":0.5,"source":1,"start":0.0}])";
@@ -112,11 +112,38 @@ TEST(WriteReview, WholeDataOfASmallRun) {
       full("X", "720", "1280", R"("Edit X")", R"("Post X")", R"("Script X")",
            R"([{"caption":"","duration":2.533333,"inpoint":9.036,"source":1,"start":0.0},)"
            R"({"caption":"","duration":2.5,"inpoint":1.036,"source":12,"start":2.533333}])") +
-      R"(],"memory_used":true,"reference":{"cuts":[0.0,4.0,10.0],"duration":10.0},)"
-      R"("steps":[{"evidence":["diagram"],"id":"import","instruction":"Import","media":"Guide/import.jpg",)"
+      R"(],"guide_order":["shotcut","capcut"],"memory_used":true,"reference":{"cuts":[0.0,4.0,10.0],"duration":10.0},)"
+      R"("shotcut_steps":[],"steps":[{"evidence":["diagram"],"id":"import","instruction":"Import","media":"Guide/import.jpg",)"
       R"("related":["sequence"],"source":"https://x/import","tip":""}],"title":"Morning coffee"})";
   EXPECT_EQ(data_text(*page), expected);
   EXPECT_EQ(testing::read_file(run / "Review.html"), *page);
+}
+
+// Shotcut's steps go beside CapCut's, and the guide of the system's own editor
+// comes first: Shotcut's on Linux, CapCut's on macOS.
+TEST(WriteReview, BothGuidesInTheOrderOfTheSystem) {
+  testing::TempDir run;
+  write_all_cuts(run.path());
+  DraftPlan plan = plan_with_texts();
+  plan.guide_steps.resize(1);
+  plan.guide_steps[0].id = "import";
+  std::vector<GuideStepCard> shotcut(1);
+  shotcut[0].id = "open";
+  shotcut[0].media = "Guide/shotcut-open.jpg";
+  const std::string both_guides = R"("shotcut_steps":)" + json_compact(guide_steps_json(shotcut)) + R"(,"steps":)" +
+                                  json_compact(guide_steps_json(plan.guide_steps));
+  struct Row {
+    System system;
+    const char* order;
+  };
+  for (const Row& row : {Row{System::Linux, R"("guide_order":["shotcut","capcut"])"},
+                         Row{System::Mac, R"("guide_order":["capcut","shotcut"])"}}) {
+    auto page = write_review(run.path(), "b", reference_of({0.0, 3.0}), plan, false, shotcut, row.system);
+    ASSERT_TRUE(page) << page.error();
+    const std::string data = data_text(*page);
+    EXPECT_NE(data.find(row.order), std::string::npos) << data;
+    EXPECT_NE(data.find(both_guides), std::string::npos) << data;
+  }
 }
 
 TEST(WriteReview, NormalRunHasFivePlainChannels) {

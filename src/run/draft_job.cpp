@@ -86,7 +86,9 @@ std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobConte
   const std::vector<Shot>& shots = job.render.plan;
   auto joined = join_draft(context.tools, job.render);
   if (!joined) return std::unexpected(std::move(joined.error()));
-  if (auto project = write_mlt_project(job.render.folder, platform, context.footage, shots); !project)
+  if (auto project = write_mlt_project(job.render.folder, platform, context.footage, shots,
+                                       {job.render.tone_maps.get(), &context.tools});
+      !project)
     return std::unexpected(std::move(project.error()));
 
   // Added in plan order from zero, the same sum the renderer's last end frame uses.
@@ -97,7 +99,12 @@ std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobConte
       !verified)
     return std::unexpected(std::move(verified.error()));
 
-  return capture_rendered_file(*joined);
+  auto rendered = capture_rendered_file(*joined);
+  // The project, when it was written, is captured too: the hand-off may give it to the editor.
+  const std::filesystem::path project = job.render.folder / mlt_project_file_name(platform);
+  if (rendered)
+    if (auto status = current_file_status(project)) rendered->project = CapturedFile{project, *status};
+  return rendered;
 }
 
 std::expected<RenderedFile, std::string> run_platform_job(const DraftJobContext& context, const Platform& platform) {

@@ -9,7 +9,6 @@
 #include "copy/draft_copy.h"
 #include "copy/platforms.h"
 #include "system/files.h"
-#include "common/replace_all.h"
 #include "common/utf8.h"
 #include "run/draft_job.h"
 #include "run/run_records.h"
@@ -144,9 +143,11 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   sink.report(PREPARING);
   // The guide is ranked here and handed to the plan, so that the draft copy needs no ranking.
   RankedGuide ranked = rank_capcut_guide(request.brief);
+  // Shotcut's guide goes beside the plan's, as Premiere Pro's does.
+  const RankedGuide shotcut = rank_shotcut_guide(request.brief);
   const DraftPlan plan = plan_drafts(request.brief, std::move(ranked.guide_text), std::move(ranked.steps));
-  // Each Draft.txt sits one folder below the run folder that holds Guide/.
-  std::string guide_for_drafts = replace_all(plan.guide_text, "](Guide/", "](../Guide/");
+  // Each Draft.txt carries the guide of the editor this system hands the drafts to.
+  std::string drafts_guide = guide_for_drafts(plan.guide_text, shotcut.guide_text);
 
   const auto render_start = Clock::now();
   auto output_dir = canonical_path(request.output_dir);
@@ -158,24 +159,24 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
       !written)
     return std::unexpected(written.error());
 
-  DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(guide_for_drafts), footage, tools};
+  DraftJobContext context{sink, *run_folder, plan, reference, pool, std::move(drafts_guide), footage, tools};
   std::size_t total_shots = 0;
   for (const Platform& platform : PLATFORMS) total_shots += planned_shot_count(context, platform);
   ShotProgress progress(sink, total_shots);
   context.progress = &progress;
-  context.tone_maps = std::make_shared<ToneMapLuts>();
+  // The drafts' tables go with the run; the projects' stay in the run folder beside them.
+  context.tone_maps = std::make_shared<ToneMapLuts>(*run_folder / PROJECT_TONE_MAP_FOLDER);
   auto rendered = schedule.by_platform
                       ? run_pool(std::span<const Platform>(PLATFORMS), schedule.rendering_workers,
                                  [&](const Platform& platform) { return run_platform_job(context, platform); })
                       : render_platforms(context, schedule.rendering_workers);
   if (!rendered) return std::unexpected(rendered.error());
 
-  if (auto written = write_guide_media(*run_folder, plan.guide_steps); !written)
-    return std::unexpected(written.error());
-  auto review_page = write_review(*run_folder, request.brief, reference, plan, false);
+  const EditorSteps guides[] = {{CAPCUT_EDITOR, plan.guide_steps}, {SHOTCUT_EDITOR, shotcut.steps}};
+  if (auto written = write_guide_media(*run_folder, guides); !written) return std::unexpected(written.error());
+  auto review_page = write_review(*run_folder, request.brief, reference, plan, false, shotcut.steps);
   if (!review_page) return std::unexpected(review_page.error());
-  if (auto written = write_guide_file(*run_folder, plan.guide_steps); !written)
-    return std::unexpected(written.error());
+  if (auto written = write_guide_file(*run_folder, guides); !written) return std::unexpected(written.error());
 
   const nlohmann::json timing = assemble_timing(start, scan_ms, render_start, plan);
   if (auto written = write_timing_file(*run_folder, timing); !written) return std::unexpected(written.error());

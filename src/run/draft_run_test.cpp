@@ -158,6 +158,11 @@ TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
     const auto mp4 = platform_folder / (std::string(platforms[i]) + ".mp4");
     EXPECT_EQ(outcome->rendered_files[i].path, mp4) << platforms[i];
     EXPECT_EQ(outcome->rendered_files[i].status, *status_no_follow(mp4)) << platforms[i];
+    // The project beside it is captured too, for the hand-off of one platform.
+    const auto mlt = platform_folder / (std::string(platforms[i]) + ".mlt");
+    ASSERT_TRUE(outcome->rendered_files[i].project) << platforms[i];
+    EXPECT_EQ(outcome->rendered_files[i].project->path, mlt) << platforms[i];
+    EXPECT_EQ(outcome->rendered_files[i].project->status, *status_no_follow(mlt)) << platforms[i];
     EXPECT_TRUE(read_file(platform_folder / "Draft.txt")
                     .starts_with(std::string(platforms[i]) + " \u00B7 "))
         << platforms[i];
@@ -193,7 +198,28 @@ TEST_F(DraftRunTest, FiveVerifiedDraftsEndToEnd) {
   ASSERT_TRUE(timing);
   EXPECT_TRUE((*timing)["planning"].is_null());
   EXPECT_TRUE(std::filesystem::exists(folder / "Guide" / "import.jpg"));
-  EXPECT_TRUE(read_file(folder / "Project.md").starts_with("# Morning coffee routine\n\n"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Guide" / "shotcut-open.jpg"));
+  const std::string project = read_file(folder / "Project.md");
+  EXPECT_TRUE(project.starts_with("# Morning coffee routine\n\n"));
+  EXPECT_NE(project.find("\n## Premiere Pro\n"), std::string::npos);
+  EXPECT_NE(project.find("\n\n## Shotcut\n- In Shotcut, choose File \u203a Open File"), std::string::npos) << project;
+
+  // Guide.json: CapCut's steps, then Shotcut's, each naming its editor.
+  auto guide = json_parse(read_file(folder / "Guide.json"));
+  ASSERT_TRUE(guide && guide->is_array());
+  std::vector<std::string> steps;
+  for (const auto& step : *guide) steps.push_back(step.at("editor").get<std::string>() + " " +
+                                                  step.at("id").get<std::string>());
+  EXPECT_EQ(steps, (std::vector<std::string>{"capcut import", "capcut sequence", "capcut frame", "capcut review",
+                                             "capcut export", "shotcut open", "shotcut sequence", "shotcut frame",
+                                             "shotcut review", "shotcut export"}));
+  // On Linux each Draft.txt carries Shotcut's steps after its edit notes, and nothing of a Mac.
+  const std::string draft = read_file(folder / "Instagram" / "Draft.txt");
+  EXPECT_NE(draft.find("\n\n- In Shotcut, choose File"), std::string::npos) << draft;
+  EXPECT_NE(draft.find("](../Guide/shotcut-open.jpg)"), std::string::npos) << draft;
+  for (const char* mac_word : {"Mac", "\u2318", "CapCut"})
+    EXPECT_EQ(draft.find(mac_word), std::string::npos) << mac_word;
+  EXPECT_NE(outcome->review_page.find(R"("guide_order":["shotcut","capcut"])"), std::string::npos);
 
   // Ready.txt is the last file the run writes.
   auto newest = std::filesystem::last_write_time(folder / "Ready.txt");

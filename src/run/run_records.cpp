@@ -36,7 +36,7 @@ std::string local_sources(std::span<const MediaInfo> footage) {
 
 std::string project_summary_text(std::string_view brief, const MediaInfo& reference,
                                  std::span<const MediaInfo> footage, std::string_view guide,
-                                 std::string_view premiere) {
+                                 std::string_view premiere, std::string_view shotcut) {
   const std::vector<double> selected = selected_reference_times(reference.boundaries, reference.duration);
   std::string text = "# ";
   text += brief;
@@ -52,6 +52,8 @@ std::string project_summary_text(std::string_view brief, const MediaInfo& refere
   text += guide;
   text += "\n## Premiere Pro\n";
   text += premiere;
+  text += "\n## Shotcut\n";
+  text += shotcut;
   return text;
 }
 
@@ -60,12 +62,13 @@ std::expected<void, std::string> write_project_summary(const std::filesystem::pa
                                                        std::span<const MediaInfo> footage,
                                                        std::string_view guide) {
   return write_file(run_folder / PROJECT_FILE,
-                    project_summary_text(brief, reference, footage, guide, premiere_guide(brief)));
+                    project_summary_text(brief, reference, footage, guide, premiere_guide(brief),
+                                         rank_shotcut_guide(brief).guide_text));
 }
 
 std::expected<void, std::string> write_guide_file(const std::filesystem::path& run_folder,
-                                                  std::span<const GuideStepCard> steps) {
-  return write_file(run_folder / GUIDE_FILE, json_pretty(guide_steps_json(steps)));
+                                                  std::span<const EditorSteps> guides) {
+  return write_file(run_folder / GUIDE_FILE, json_pretty(steps_of_all_guides(guides)));
 }
 
 nlohmann::json assemble_timing(std::chrono::steady_clock::time_point start, std::uint64_t scan_ms,

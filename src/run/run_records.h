@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "copy/draft_copy.h"
+#include "guide/guide_media.h"
 #include "media/media_info.h"
 
 namespace kadrel {
@@ -25,23 +26,24 @@ inline constexpr std::string_view READY_FILE = "Ready.txt";
 inline constexpr std::string_view READY_TEXT = "Five drafts rendered. Review before posting. No files published.";
 
 /// The text of Project.md: the brief as given, the reference's pacing, its
-/// boundaries, the footage as numbered canonical paths, the CapCut guide and
-/// the Premiere Pro guide. Pure.
+/// boundaries, the footage as numbered canonical paths, the CapCut guide, the
+/// Premiere Pro guide and the Shotcut guide. Pure.
 std::string project_summary_text(std::string_view brief, const MediaInfo& reference,
                                  std::span<const MediaInfo> footage, std::string_view guide,
-                                 std::string_view premiere);
+                                 std::string_view premiere, std::string_view shotcut);
 
-/// Writes Project.md (created or truncated) with the Premiere Pro guide of the
-/// brief; the system's error text on failure.
+/// Writes Project.md (created or truncated) with the Premiere Pro and the Shotcut
+/// guides of the brief; the system's error text on failure.
 std::expected<void, std::string> write_project_summary(const std::filesystem::path& run_folder,
                                                        std::string_view brief, const MediaInfo& reference,
                                                        std::span<const MediaInfo> footage,
                                                        std::string_view guide);
 
-/// Writes Guide.json: the plan's guide steps (guide_steps_json) as pretty JSON;
-/// the system's error text on failure.
+/// Writes Guide.json: the steps of the guides with lessons (steps_of_all_guides:
+/// CapCut's, then Shotcut's, each naming its editor) as pretty JSON; the system's
+/// error text on failure.
 std::expected<void, std::string> write_guide_file(const std::filesystem::path& run_folder,
-                                                  std::span<const GuideStepCard> steps);
+                                                  std::span<const EditorSteps> guides);
 
 /// The timing object {planning, render_ms, scan_ms, total_ms}, measured now in
 /// whole milliseconds (truncated); planning is the plan's planning_metrics.

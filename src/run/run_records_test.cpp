@@ -20,8 +20,11 @@ constexpr std::string_view CAPCUT_GUIDE =
     "- Import the clips [import](https://example.com/import)\n"
     "  [Illustrated step](Guide/import.png)\n";
 constexpr std::string_view PREMIERE_GUIDE = "- Import media [import](https://example.com/premiere)\n";
+constexpr std::string_view SHOTCUT_GUIDE =
+    "- Open the project [open](https://shotcut.org/tutorials/)\n"
+    "  [Illustrated step](Guide/shotcut-open.jpg)\n";
 
-TEST(ProjectSummary, ListsPacingSourcesAndBothGuidesInOrder) {
+TEST(ProjectSummary, ListsPacingSourcesAndTheThreeGuidesInOrder) {
   const std::vector<MediaInfo> footage{{"/media/clip one.mov", {0.0, 2.0}, 2.0, false}};
   const std::string expected =
       "# Make it quick\n"
@@ -43,14 +46,21 @@ TEST(ProjectSummary, ListsPacingSourcesAndBothGuidesInOrder) {
       "  [Illustrated step](Guide/import.png)\n"
       "\n"
       "## Premiere Pro\n"
-      "- Import media [import](https://example.com/premiere)\n";
-  EXPECT_EQ(project_summary_text("Make it quick", REFERENCE, footage, CAPCUT_GUIDE, PREMIERE_GUIDE), expected);
+      "- Import media [import](https://example.com/premiere)\n"
+      "\n"
+      "## Shotcut\n"
+      "- Open the project [open](https://shotcut.org/tutorials/)\n"
+      "  [Illustrated step](Guide/shotcut-open.jpg)\n";
+  EXPECT_EQ(project_summary_text("Make it quick", REFERENCE, footage, CAPCUT_GUIDE, PREMIERE_GUIDE, SHOTCUT_GUIDE),
+            expected);
 }
 
 TEST(ProjectSummary, PremiereHeadingFollowsTheCapCutTextAfterOneLineFeed) {
   const std::vector<MediaInfo> footage{{"/media/a.mov", {0.0, 2.0}, 2.0, true}};
-  const std::string text = project_summary_text("b", REFERENCE, footage, "- Import [import](https://a)", "- P\n");
-  EXPECT_TRUE(text.ends_with("\n\n## CapCut\n- Import [import](https://a)\n## Premiere Pro\n- P\n")) << text;
+  const std::string text =
+      project_summary_text("b", REFERENCE, footage, "- Import [import](https://a)", "- P", "- S\n");
+  EXPECT_TRUE(text.ends_with("\n\n## CapCut\n- Import [import](https://a)\n## Premiere Pro\n- P\n## Shotcut\n- S\n"))
+      << text;
 }
 
 TEST(ProjectSummary, KeepsTheBriefAsGivenAndNumbersEveryClip) {
@@ -60,22 +70,25 @@ TEST(ProjectSummary, KeepsTheBriefAsGivenAndNumbersEveryClip) {
       {"/media/c.m4v", {0.0, 4.0}, 4.0, true},
   };
   const std::string text =
-      project_summary_text("  Two\nlines  ", REFERENCE, footage, CAPCUT_GUIDE, PREMIERE_GUIDE);
+      project_summary_text("  Two\nlines  ", REFERENCE, footage, CAPCUT_GUIDE, PREMIERE_GUIDE, SHOTCUT_GUIDE);
   EXPECT_TRUE(text.starts_with("#   Two\nlines  \n\n10.00s reference")) << text;
   EXPECT_NE(text.find("## Local sources\n1. /media/a.mov\n2. /media/b\uFFFD.mp4\n3. /media/c.m4v\n\n## CapCut\n"),
             std::string::npos)
       << text;
 }
 
-TEST(ProjectSummary, FileHoldsThePremiereGuideOfTheBrief) {
+TEST(ProjectSummary, FileHoldsThePremiereAndShotcutGuidesOfTheBrief) {
   TempDir run;
   const std::vector<MediaInfo> footage{{"/media/a.mov", {0.0, 2.0}, 2.0, true}};
   const std::string brief = "Add captions and trim the intro";
   ASSERT_TRUE(write_project_summary(run.path(), brief, REFERENCE, footage, CAPCUT_GUIDE));
   const std::string premiere = premiere_guide(brief);
   ASSERT_FALSE(premiere.empty());
-  EXPECT_EQ(read_file(run / "Project.md"),
-            project_summary_text(brief, REFERENCE, footage, CAPCUT_GUIDE, premiere));
+  const std::string shotcut = rank_shotcut_guide(brief).guide_text;
+  EXPECT_NE(shotcut.find("[Illustrated step](Guide/shotcut-trim.mp4)"), std::string::npos);
+  const std::string text = read_file(run / "Project.md");
+  EXPECT_EQ(text, project_summary_text(brief, REFERENCE, footage, CAPCUT_GUIDE, premiere, shotcut));
+  EXPECT_TRUE(text.ends_with("\n## Shotcut\n" + shotcut)) << text;
 }
 
 TEST(RunRecords, GuideAndReadyFilesHoldTheirExactBytes) {
@@ -94,9 +107,10 @@ TEST(RunRecords, RewritingAFileTruncatesIt) {
   const std::vector<GuideStepCard> steps = {
       {"import", "Import the clips.", "https://example.com/import", "Guide/import.jpg", "Choose Import.",
        {"diagram"}, {"sequence"}}};
-  ASSERT_TRUE(write_guide_file(run.path(), steps));
+  const EditorSteps guides[] = {{CAPCUT_EDITOR, steps}};
+  ASSERT_TRUE(write_guide_file(run.path(), guides));
   EXPECT_EQ(read_file(run / "Guide.json"),
-            "[\n  {\n    \"evidence\": [\n      \"diagram\"\n    ],\n    \"id\": \"import\",\n"
+            "[\n  {\n    \"editor\": \"capcut\",\n    \"evidence\": [\n      \"diagram\"\n    ],\n    \"id\": \"import\",\n"
             "    \"instruction\": \"Import the clips.\",\n    \"media\": \"Guide/import.jpg\",\n"
             "    \"related\": [\n      \"sequence\"\n    ],\n    \"source\": \"https://example.com/import\",\n"
             "    \"tip\": \"Choose Import.\"\n  }\n]");

@@ -2,6 +2,7 @@
 // What starts a draft run, how it reports its stages, and what it hands back.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +36,19 @@ class ProgressSink {
   virtual void report_shots(std::size_t done, std::size_t total) { (void)done; (void)total; }
 };
 
+/// A file the run wrote and its status read right after.
+struct CapturedFile {
+  std::filesystem::path path;  ///< canonical when captured
+  FileStatus status;           ///< read without following a final link
+};
+
 /// A platform's joined MP4 and its status read right after it was verified.
 struct RenderedFile {
   std::filesystem::path path;  ///< canonical when captured
   FileStatus status;           ///< read without following a final link
+  /// The platform's MLT project beside it, captured the same way; empty when the
+  /// project was left out.
+  std::optional<CapturedFile> project;
 };
 
 /// A finished run.

@@ -276,4 +276,15 @@ std::expected<void, std::string> copy_by_reading(int from, std::uint64_t offset,
   return {};
 }
 
+std::expected<std::string, std::string> read_file_range(const std::filesystem::path& path, std::uint64_t offset,
+                                                         std::size_t length) {
+  auto fd = open_for_reading(path);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  std::string bytes(length, '\0');
+  auto got = read_at(fd->get(), offset, std::span<char>(bytes.data(), length));
+  if (!got) return std::unexpected(std::move(got.error()));
+  bytes.resize(*got);
+  return bytes;
+}
+
 }  // namespace kadrel

@@ -142,4 +142,9 @@ struct FolderEntry {
 /// that goes while it is listed is left out. The system's error text on failure.
 std::expected<std::vector<FolderEntry>, std::string> folder_entries(const std::filesystem::path& folder);
 
+/// Up to `length` bytes of the file from byte `offset` (fewer where the file ends
+/// first); the system's error text on failure.
+std::expected<std::string, std::string> read_file_range(const std::filesystem::path& path, std::uint64_t offset,
+                                                         std::size_t length);
+
 }  // namespace kadrel

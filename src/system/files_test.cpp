@@ -135,5 +135,23 @@ TEST(Files, ReadsAndWritesAtAnOffsetLeaveThePositionAlone) {
   EXPECT_EQ(remove_file(dir / "g").error(), "No such file or directory (os error 2)");
 }
 
+TEST(Files, RangesOfAFileStopWhereItEnds) {
+  TempDir dir;
+  const auto path = dir / "clip.mp4";
+  ASSERT_TRUE(write_new_file(path, "0123456789"));
+  struct Row {
+    std::uint64_t offset;
+    std::size_t length;
+    std::string bytes;
+  };
+  for (const Row& row : {Row{0, 4, "0123"}, Row{6, 4, "6789"}, Row{8, 5, "89"}, Row{10, 3, ""}, Row{20, 1, ""},
+                         Row{0, 0, ""}, Row{0, 100, "0123456789"}}) {
+    auto range = read_file_range(path, row.offset, row.length);
+    ASSERT_TRUE(range) << row.offset;
+    EXPECT_EQ(*range, row.bytes) << row.offset << " " << row.length;
+  }
+  EXPECT_EQ(read_file_range(dir / "missing", 0, 1).error(), "No such file or directory (os error 2)");
+}
+
 }  // namespace
 }  // namespace kadrel

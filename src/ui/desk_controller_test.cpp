@@ -143,7 +143,7 @@ TEST(DeskControllerTest, ChoicesRunsAndErrors) {
     std::vector<std::string> alerts;
     std::size_t runs;
   };
-  const std::string ready = "Five edits ready. Review the cuts and CapCut steps.";
+  const std::string ready = "Five edits ready. Review the cuts and Shotcut steps.";
   const std::vector<Case> cases = {
       {"choices then a run",
        [](Harness& h) {

@@ -34,7 +34,7 @@ void set_modified(const fs::path& path, std::int64_t seconds, std::int64_t nanos
   EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-// Five captured drafts in a run folder of their own.
+// Five captured drafts in a run folder of their own, each with its captured project.
 std::vector<RenderedFile> make_drafts(const fs::path& run) {
   fs::create_directories(run);
   std::vector<RenderedFile> files;
@@ -42,12 +42,17 @@ std::vector<RenderedFile> make_drafts(const fs::path& run) {
     const fs::path folder = run / platform.name;
     fs::create_directory(folder);
     const fs::path mp4 = folder / (std::string(platform.name) + ".mp4");
+    const fs::path mlt = folder / (std::string(platform.name) + ".mlt");
     EXPECT_TRUE(write_file(mp4, "bytes of " + std::string(platform.name)));
+    EXPECT_TRUE(write_file(mlt, "<mlt/>"));
     // A modification time with nanoseconds, so that a change of one nanosecond shows.
     set_modified(mp4, 1'700'000'000, 123'456'789);
+    set_modified(mlt, 1'700'000'000, 123'456'789);
     auto captured = capture_rendered_file(mp4);
     EXPECT_TRUE(captured) << captured.error();
-    if (captured) files.push_back(*captured);
+    if (!captured) continue;
+    captured->project = CapturedFile{mlt, *status_no_follow(mlt)};
+    files.push_back(*captured);
   }
   return files;
 }
@@ -206,6 +211,14 @@ class LinuxHandOff : public HandOff {
                             (root / "editor.pid").string() + "'\nexec sleep 30\n");
   }
   std::vector<std::string> dpkg_call() { return {"dpkg", "--verify", "shotcut"}; }
+  // Shotcut at `shotcut`, dpkg as given; no desktop handler to fall back on.
+  EditorHandOff linux_tools(const fs::path& dpkg, const fs::path& shotcut) {
+    LinuxEditorTools tools;
+    tools.dpkg = dpkg;
+    tools.shotcut = shotcut;
+    tools.gio = root / "bin" / "no-gio";
+    return shotcutOnLinux(tools);
+  }
 };
 
 TEST_F(LinuxHandOff, AVerifiedShotcutGetsTheFilesAsADetachedProcessWithOnlyTheStandardStreams) {
@@ -213,7 +226,7 @@ TEST_F(LinuxHandOff, AVerifiedShotcutGetsTheFilesAsADetachedProcessWithOnlyTheSt
   const int stray = ::open(log.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(stray, 3);
   const std::span<const RenderedFile> two(&files[1], 2);
-  EXPECT_EQ(handOffToEditor(two, shotcutOnLinux(fake_dpkg("dpkg", "", 0), fake_editor())), HandOffResult::Accepted);
+  EXPECT_EQ(handOffToEditor(two, linux_tools(fake_dpkg("dpkg", "", 0), fake_editor())), HandOffResult::Accepted);
   ::close(stray);
 
   // Accepted comes back at once; the editor keeps running on its own.
@@ -255,12 +268,16 @@ TEST_F(LinuxHandOff, AnUnverifiedOrMissingShotcutMeansManualImportAndChangedFile
     bool dpkg_ran;
   };
   const fs::path editor = fake_editor();
+  const fs::path not_executable = root / "bin" / "shotcut-file";
+  ASSERT_TRUE(write_file(not_executable, "#!/bin/sh\n"));
   const std::vector<Row> rows = {
       {"a file of the package was changed", fake_dpkg("dpkg-changed", "??5??????   /usr/bin/shotcut\\n", 0), editor,
        false, HandOffResult::ManualImport, true},
       {"not installed", fake_dpkg("dpkg-missing", "", 1), editor, false, HandOffResult::ManualImport, true},
       {"no dpkg", root / "bin" / "no-dpkg", editor, false, HandOffResult::ManualImport, false},
-      {"verified but the executable is gone", fake_dpkg("dpkg-ok", "", 0), root / "bin" / "no-shotcut", false,
+      {"no Shotcut and no desktop handler", fake_dpkg("dpkg-ok", "", 0), root / "bin" / "no-shotcut", false,
+       HandOffResult::ManualImport, false},
+      {"verified but the executable cannot start", fake_dpkg("dpkg-ok3", "", 0), not_executable, false,
        HandOffResult::ManualImport, true},
       {"a changed draft with a verified editor", fake_dpkg("dpkg-ok2", "", 0), editor, true,
        HandOffResult::FilesChanged, true},
@@ -273,9 +290,152 @@ TEST_F(LinuxHandOff, AnUnverifiedOrMissingShotcutMeansManualImportAndChangedFile
     const std::vector<RenderedFile> drafts = make_drafts(row_run);
     if (row.changed_file) set_modified(drafts[2].path, 1'700'000'002, 0);
     fs::remove(log);
-    EXPECT_EQ(handOffToEditor(drafts, shotcutOnLinux(row.dpkg, row.editor)), row.result) << row.name;
+    EXPECT_EQ(handOffToEditor(drafts, linux_tools(row.dpkg, row.editor)), row.result) << row.name;
     EXPECT_EQ(logged(), row.dpkg_ran ? dpkg_call() : std::vector<std::string>{}) << row.name << ": editor not started";
   }
+}
+
+// One platform goes to Shotcut as its project, which Shotcut opens as its
+// timeline; one without a project as its draft; several as their drafts.
+TEST_F(LinuxHandOff, OnePlatformGoesAsItsProjectAndEachAnswerSaysWhatWasSent) {
+  const fs::path dpkg = fake_dpkg("dpkg", "", 0), editor = fake_editor();
+  struct Row {
+    const char* name;
+    std::function<std::vector<RenderedFile>(std::vector<RenderedFile>)> selection;
+    HandOffResult result;
+    std::function<std::vector<std::string>(const std::vector<RenderedFile>&)> sent;
+  };
+  const auto paths = [](std::initializer_list<fs::path> list) {
+    std::vector<std::string> out;
+    for (const fs::path& p : list) out.push_back(p.string());
+    return out;
+  };
+  const std::vector<Row> rows = {
+      {"one platform", [](auto d) { return std::vector<RenderedFile>{d[1]}; }, HandOffResult::ProjectOpened,
+       [&](const auto& d) { return paths({d[1].project->path}); }},
+      {"one platform whose draft changed: the project is what goes",
+       [](auto d) {
+         set_modified(d[1].path, 1'700'000'009, 0);
+         return std::vector<RenderedFile>{d[1]};
+       },
+       HandOffResult::ProjectOpened, [&](const auto& d) { return paths({d[1].project->path}); }},
+      {"one platform without a project",
+       [](auto d) {
+         d[3].project.reset();
+         return std::vector<RenderedFile>{d[3]};
+       },
+       HandOffResult::DraftOpened, [&](const auto& d) { return paths({d[3].path}); }},
+      {"all five", [](auto d) { return d; }, HandOffResult::Accepted,
+       [&](const auto& d) { return paths({d[0].path, d[1].path, d[2].path, d[3].path, d[4].path}); }},
+      {"one platform whose project changed",
+       [](auto d) {
+         set_modified(d[1].project->path, 1'700'000'009, 0);
+         return std::vector<RenderedFile>{d[1]};
+       },
+       HandOffResult::FilesChanged, [](const auto&) { return std::vector<std::string>{}; }},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<RenderedFile> drafts = make_drafts(root / ("sent-" + std::to_string(i)) / "Kadrel-4");
+    const std::vector<RenderedFile> selection = rows[i].selection(drafts);
+    fs::remove(log);
+    fs::remove(root / "editor.pid");
+    EXPECT_EQ(handOffToEditor(selection, linux_tools(dpkg, editor)), rows[i].result) << rows[i].name;
+    std::vector<std::string> expected = dpkg_call();
+    const std::vector<std::string> sent = rows[i].sent(drafts);
+    if (!sent.empty()) {
+      expected.push_back("shotcut");
+      expected.insert(expected.end(), sent.begin(), sent.end());
+      // The editor is detached: wait for its own line before reading the log.
+      for (int wait = 0; wait < 200 && read_file(root / "editor.pid").empty(); ++wait) ::usleep(20'000);
+      ::kill(std::stoi(read_file(root / "editor.pid")), SIGTERM);
+    }
+    EXPECT_EQ(logged(), expected) << rows[i].name;
+  }
+}
+
+// Shotcut outside /usr/bin (a Flatpak): the desktop's handler for MLT projects,
+// checked as the package of its program or as its own program, then started by GIO.
+TEST_F(LinuxHandOff, WithoutShotcutInPlaceTheDesktopsHandlerForMltProjectsTakesThem) {
+  const fs::path applications = root / "applications";
+  fs::create_directories(applications);
+  const fs::path flatpak = write_script(root / "bin", "flatpak", "exit 0\n");
+  ASSERT_TRUE(write_file(applications / "org.shotcut.Shotcut.desktop",
+                         "[Desktop Entry]\nName=Shotcut\nExec=" + flatpak.string() +
+                             " run --command=shotcut --file-forwarding org.shotcut.Shotcut @@ %F @@\n"));
+  const fs::path vim = write_script(root / "bin", "vim", "exit 0\n");
+  ASSERT_TRUE(write_file(applications / "vim.desktop", "[Desktop Entry]\nName=Vim\nExec=" + vim.string() + " %F\n"));
+  // A fake gio: `mime` names the handler of its choice, `launch` logs what it was given.
+  const auto gio = [&](const std::string& name, const std::string& entry) {
+    return write_script(root / "bin", name,
+                        "if [ \"$1\" = mime ]; then printf 'Default application for \"%s\": " + entry +
+                            "\\n' \"$2\"; exit 0; fi\n"
+                            "printf '%s\\n' gio \"$@\" >> '" + log.string() + "'\n");
+  };
+  const auto dpkg_query = [&](const std::string& name, const std::string& answer, int status) {
+    return write_script(root / "bin", name,
+                        "printf '%s\\n' dpkg-query \"$@\" >> '" + log.string() + "'\nprintf '" + answer +
+                            "'\nexit " + std::to_string(status) + "\n");
+  };
+  const auto tools = [&](const fs::path& gio_tool, const fs::path& query, const fs::path& dpkg) {
+    LinuxEditorTools linux;
+    linux.dpkg = dpkg;
+    linux.dpkg_query = query;
+    linux.shotcut = root / "bin" / "no-shotcut";
+    linux.gio = gio_tool;
+    linux.application_folders = {root / "nowhere", applications};
+    return shotcutOnLinux(linux);
+  };
+  const std::string entry = (applications / "org.shotcut.Shotcut.desktop").string();
+  const fs::path owned = dpkg_query("dpkg-query", "flatpak: " + flatpak.string() + "\\n", 0);
+  const fs::path unowned = dpkg_query("dpkg-query-none", "", 1);
+  struct Row {
+    const char* name;
+    EditorHandOff editor;
+    HandOffResult result;
+    std::vector<std::string> log;
+  };
+  const std::span<const RenderedFile> tiktok(&files[1], 1);
+  const std::vector<std::string> query_call{"dpkg-query", "-S", flatpak.string()};
+  const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::string> launch{"gio", "launch", entry, files[1].project->path.string()};
+  const std::vector<Row> rows = {
+      {"the package of the handler's program is verified", tools(gio("gio", "org.shotcut.Shotcut.desktop"), owned,
+                                                                  fake_dpkg("dpkg", "", 0)),
+       HandOffResult::ProjectOpened, with(with(query_call, {"dpkg", "--verify", "flatpak"}), launch)},
+      {"its package fails the check", tools(gio("gio-2", "org.shotcut.Shotcut.desktop"), owned,
+                                            fake_dpkg("dpkg-bad", "??5??????   /usr/bin/flatpak\\n", 0)),
+       HandOffResult::ManualImport, with(query_call, {"dpkg", "--verify", "flatpak"})},
+      {"a program of no package, only its owner may change it",
+       tools(gio("gio-3", "org.shotcut.Shotcut.desktop"), unowned, fake_dpkg("dpkg-3", "", 0)),
+       HandOffResult::ProjectOpened, with(query_call, launch)},
+      {"the handler is not Shotcut", tools(gio("gio-4", "vim.desktop"), owned, fake_dpkg("dpkg-4", "", 0)),
+       HandOffResult::ManualImport, {}},
+      {"no handler at all", tools(root / "bin" / "no-gio", owned, fake_dpkg("dpkg-5", "", 0)),
+       HandOffResult::ManualImport, {}},
+  };
+  for (const Row& row : rows) {
+    fs::remove(log);
+    EXPECT_EQ(handOffToEditor(tiktok, row.editor), row.result) << row.name;
+    EXPECT_EQ(logged(), row.log) << row.name;
+  }
+  // All five go to the same handler in one launch.
+  fs::remove(log);
+  EXPECT_EQ(handOffToEditor(files, tools(gio("gio-6", "org.shotcut.Shotcut.desktop"), unowned,
+                                         fake_dpkg("dpkg-6", "", 0))),
+            HandOffResult::Accepted);
+  std::vector<std::string> all = with(query_call, {"gio", "launch", entry});
+  for (const RenderedFile& file : files) all.push_back(file.path.string());
+  EXPECT_EQ(logged(), all);
+  // A program others may change is not trusted.
+  fs::permissions(flatpak, fs::perms::group_write, fs::perm_options::add);
+  fs::remove(log);
+  EXPECT_EQ(handOffToEditor(tiktok, tools(gio("gio-7", "org.shotcut.Shotcut.desktop"), unowned,
+                                          fake_dpkg("dpkg-7", "", 0))),
+            HandOffResult::ManualImport);
+  EXPECT_EQ(logged(), query_call);
 }
 
 TEST(HandOffText, EachResultSaysWhatHappenedInTheWordsOfItsSystem) {
@@ -284,7 +444,8 @@ TEST(HandOffText, EachResultSaysWhatHappenedInTheWordsOfItsSystem) {
     const bool linux_system = system == desk::System::Linux;
     std::vector<std::string> messages;
     for (const HandOffResult result : {HandOffResult::FilesChanged, HandOffResult::ManualImport,
-                                       HandOffResult::Accepted}) {
+                                       HandOffResult::Accepted, HandOffResult::ProjectOpened,
+                                       HandOffResult::DraftOpened}) {
       const HandOffAlertText text = handOffAlertText(result, run, system);
       EXPECT_FALSE(text.message.empty());
       EXPECT_FALSE(text.informative.empty());
@@ -298,8 +459,22 @@ TEST(HandOffText, EachResultSaysWhatHappenedInTheWordsOfItsSystem) {
       messages.push_back(text.message);
     }
     std::sort(messages.begin(), messages.end());
-    EXPECT_EQ(std::adjacent_find(messages.begin(), messages.end()), messages.end()) << "three different answers";
+    // CapCut takes drafts only: its one-platform answers are its answer for drafts.
+    if (linux_system)
+      EXPECT_EQ(std::adjacent_find(messages.begin(), messages.end()), messages.end()) << "five different answers";
+    else
+      EXPECT_EQ(std::unique(messages.begin(), messages.end()) - messages.begin(), 3) << "three different answers";
   }
+  // Each Linux answer says what Shotcut shows: the project's timeline, the draft in
+  // the Source player, or the drafts in the playlist.
+  const auto linux_text = [&](HandOffResult result) { return handOffAlertText(result, run, desk::System::Linux); };
+  EXPECT_EQ(linux_text(HandOffResult::ProjectOpened).message, "Shotcut is opening the project");
+  EXPECT_NE(linux_text(HandOffResult::ProjectOpened).informative.find("timeline"), std::string::npos);
+  EXPECT_NE(linux_text(HandOffResult::ProjectOpened).informative.find(run.string()), std::string::npos);
+  EXPECT_EQ(linux_text(HandOffResult::ProjectOpened).informative.find("playlist"), std::string::npos);
+  EXPECT_NE(linux_text(HandOffResult::DraftOpened).informative.find("Source player"), std::string::npos);
+  EXPECT_EQ(linux_text(HandOffResult::DraftOpened).informative.find("playlist"), std::string::npos);
+  EXPECT_NE(linux_text(HandOffResult::Accepted).informative.find("playlist"), std::string::npos);
   // The manual import on Linux tells how to install the editor and where the drafts are.
   const HandOffAlertText manual = handOffAlertText(HandOffResult::ManualImport, run, desk::System::Linux);
   EXPECT_NE(manual.informative.find("sudo apt install shotcut"), std::string::npos);
@@ -315,6 +490,10 @@ TEST(SystemTexts, EveryRowHasBothColumnsAndLinuxNamesNoMacThing) {
     for (const char* mac_word : {"macOS", "Mac ", "CapCut", "Finder", "\u2318"})
       EXPECT_EQ(row.linux_text.find(mac_word), std::string_view::npos) << row.linux_text;
   }
+  EXPECT_EQ(desk::systemText(desk::SystemText::RunFinished, desk::System::Linux),
+            "Five edits ready. Review the cuts and Shotcut steps.");
+  EXPECT_EQ(desk::systemText(desk::SystemText::RunFinished, desk::System::Mac),
+            "Five edits ready. Review the cuts and CapCut steps.");
   EXPECT_NE(desk::systemText(desk::SystemText::CreateToolTip, desk::System::Linux).find("(Ctrl+Return)"),
             std::string_view::npos);
   EXPECT_NE(desk::systemText(desk::SystemText::CreateToolTip, desk::System::Mac).find("(\u2318Return)"),

@@ -271,7 +271,7 @@ describe('review page', () => {
     await page.getByRole('button', { name: 'CapCut guide' }).click();
     assert.equal(await page.locator('#guide').isVisible(), true);
     assert.equal(await page.locator('#drafts').isVisible(), false);
-    assert.deepEqual(await pressedOf(page, '.tabs button'), ['false', 'true']);
+    assert.deepEqual(await pressedOf(page, '.tabs button'), ['false', 'false', 'true']);
     assert.deepEqual(await page.locator('#step option').allTextContents(), [
       '1 / 6   ·   Import', '2 / 6   ·   Trim', '3 / 6   ·   Query string',
       '4 / 6   ·   Other host', '5 / 6   ·   Space in media', '6 / 6   ·   Missing media',
@@ -332,6 +332,60 @@ describe('review page', () => {
     await close();
   });
 
+  test('the Shotcut guide comes first on Linux, with its own lessons and documentation links', async () => {
+    const { page, close } = await openReview(mainRun);
+    assert.deepEqual(await page.locator('.tabs button').allTextContents(), ['Drafts', 'Shotcut guide', 'CapCut guide']);
+    assert.equal(await page.locator('#shotcut-guide').isVisible(), false);
+    await page.getByRole('button', { name: 'Shotcut guide' }).click();
+    assert.equal(await page.locator('#shotcut-guide').isVisible(), true);
+    assert.equal(await page.locator('#guide').isVisible(), false);
+    assert.deepEqual(await pressedOf(page, '.tabs button'), ['false', 'true', 'false']);
+    assert.equal(await text(page, '#shotcut-steps h2'), 'Shotcut on Linux');
+    assert.deepEqual(await page.locator('#shotcut-step option').allTextContents(), [
+      '1 / 5   ·   Open', '2 / 5   ·   Trim', '3 / 5   ·   Capcut page', '4 / 5   ·   Query string',
+      '5 / 5   ·   Other host',
+    ]);
+    const picture = page.locator('#shotcut-lesson img');
+    await page.waitForFunction(() => document.querySelector('#shotcut-lesson img')?.complete);
+    assert.ok(await picture.evaluate((img) => img.naturalWidth) > 0, 'the Shotcut lesson picture loads');
+    assert.equal(await picture.getAttribute('src'), 'Guide/shotcut-open.jpg');
+    assert.equal(await page.locator('#shotcut-source').getAttribute('href'), 'https://shotcut.org/tutorials/');
+    assert.equal(await text(page, '#shotcut-source'), 'Open Shotcut documentation online ↗');
+    assert.equal(await page.locator('#shotcut-source').getAttribute('rel'), 'noopener noreferrer');
+    assert.ok((await text(page, '#shotcut-instruction')).startsWith('In Shotcut, choose File › Open File…'));
+    await screenshot(page, 'review-shotcut-guide.png');
+
+    // Its clip pauses the draft and is paused when the CapCut guide opens.
+    await page.locator('#shotcut-step').selectOption('1');
+    assert.equal(await page.locator('#shotcut-lesson video').getAttribute('src'), 'Guide/shotcut-trim.mp4');
+    assert.equal(await page.locator('#shotcut-source').getAttribute('href'),
+      'https://shotcut.org/howtos/keyboard-shortcuts/');
+    await page.locator('#preview').evaluate((v) => v.play());
+    await page.locator('#shotcut-lesson video').evaluate((v) => v.play());
+    assert.equal(await page.locator('#preview').evaluate((v) => v.paused), true);
+    await page.getByRole('button', { name: 'CapCut guide' }).click();
+    assert.equal(await page.locator('#shotcut-lesson video').evaluate((v) => v.paused), true);
+    assert.equal(await page.locator('#step option').count(), 6, 'CapCut keeps its own lessons');
+    await page.getByRole('button', { name: 'Shotcut guide' }).click();
+
+    for (const option of ['2', '3', '4']) {
+      await page.locator('#shotcut-step').selectOption(option);
+      assert.equal(await page.locator('#shotcut-source').isVisible(), false, `option ${option}`);
+      assert.equal(await page.locator('#shotcut-source').getAttribute('href'), null, `option ${option}`);
+    }
+    // Nothing in the Shotcut panel speaks of a Mac.
+    const panel = await page.locator('#shotcut-guide').evaluate((element) => element.textContent);
+    for (const macWord of ['Mac', '⌘', 'CapCut for']) assert.ok(!panel.includes(macWord), macWord);
+    await close();
+
+    // Desktop mode hides its link as it does CapCut's.
+    const desktop = await openReview(mainRun, { fragment: '#desktop' });
+    await desktop.page.getByRole('button', { name: 'Shotcut guide' }).click();
+    assert.equal(await desktop.page.locator('#shotcut-source').isVisible(), false);
+    assert.equal(await desktop.page.locator('#shotcut-lesson img').isVisible(), true);
+    await desktop.close();
+  });
+
   test('desktop mode hides the download and article links', async () => {
     for (const [fragment, shown] of [['', true], ['#desktop', false]]) {
       const { page, close } = await openReview(mainRun, { fragment });
@@ -355,6 +409,7 @@ describe('review page', () => {
     assert.equal(await text(page, '#reference'), 'Reference • 9.50s • 1 shot');
     // No guide steps: no guide tab.
     assert.equal(await page.getByRole('button', { name: 'CapCut guide' }).isVisible(), false);
+    assert.equal(await page.getByRole('button', { name: 'Shotcut guide' }).isVisible(), false);
     // A draft that cannot play says so, until another one loads.
     await page.getByRole('button', { name: 'TikTok' }).click();
     await page.locator('#problem').waitFor({ state: 'visible' });
@@ -557,21 +612,28 @@ describe('review page of a real draft run', { skip: !PROGRAM && 'KADREL_PROGRAM 
     }
     await screenshot(page, 'review-real-wide.png');
 
-    await page.getByRole('button', { name: 'CapCut guide' }).click();
-    const steps = JSON.parse(fs.readFileSync(path.join(realRun, 'Guide.json'), 'utf8'));
-    assert.equal(await page.locator('#step option').count(), steps.length);
-    for (let i = 0; i < steps.length; i++) {
-      await page.locator('#step').selectOption(String(i));
-      const what = `lesson ${steps[i].id}`;
-      if (steps[i].media.endsWith('.jpg')) {
-        await page.waitForFunction(() => document.querySelector('#lesson img')?.complete);
-        assert.ok(await page.locator('#lesson img').evaluate((img) => img.naturalWidth) > 0, what);
-      } else {
-        await page.waitForFunction(() => document.querySelector('#lesson video')?.readyState >= 1);
+    // Guide.json holds CapCut's steps and Shotcut's, each naming its editor; each guide's tab shows its own.
+    const allSteps = JSON.parse(fs.readFileSync(path.join(realRun, 'Guide.json'), 'utf8'));
+    for (const [editor, tab, prefix] of [['capcut', 'CapCut guide', '#'], ['shotcut', 'Shotcut guide', '#shotcut-']]) {
+      await page.getByRole('button', { name: tab }).click();
+      const steps = allSteps.filter((step) => step.editor === editor);
+      assert.ok(steps.length >= 5, `${editor} has its steps in Guide.json`);
+      assert.equal(await page.locator(`${prefix}step option`).count(), steps.length);
+      for (let i = 0; i < steps.length; i++) {
+        await page.locator(`${prefix}step`).selectOption(String(i));
+        const what = `${editor} lesson ${steps[i].id}`;
+        if (steps[i].media.endsWith('.jpg')) {
+          await page.waitForFunction((selector) => document.querySelector(selector)?.complete, `${prefix}lesson img`);
+          assert.ok(await page.locator(`${prefix}lesson img`).evaluate((img) => img.naturalWidth) > 0, what);
+        } else {
+          await page.waitForFunction((selector) => document.querySelector(selector)?.readyState >= 1,
+            `${prefix}lesson video`);
+        }
+        assert.equal(await page.locator(`${prefix}source`).isVisible(), true, `${what} links its editor's page`);
+        assert.equal(await text(page, `${prefix}instruction`), steps[i].instruction);
       }
-      assert.equal(await page.locator('#source').isVisible(), true, `${what} links its CapCut article`);
-      assert.equal(await text(page, '#instruction'), steps[i].instruction);
     }
+    assert.equal(allSteps.filter((step) => step.editor !== 'capcut' && step.editor !== 'shotcut').length, 0);
     await close();
 
     const phone = await openReview(realRun, { viewport: PHONE });

@@ -1,10 +1,11 @@
 // Makes a small run folder for the review page's browser tests: a tiny draft per
-// platform, cut lists, three of the program's lessons, and Review.html from write_review.
+// platform, cut lists, some of the program's CapCut and Shotcut lessons, and Review.html
+// from write_review.
 //
 //   review_fixture RUN_FOLDER BRIEF [--bare]
 //   review_fixture --tool NAME
 //
-// --bare leaves out the guide steps and gives the reference no cuts. --tool prints
+// --bare leaves out the guide steps of both guides and gives the reference no cuts. --tool prints
 // where the program finds that FFmpeg tool, for tests that run it themselves.
 //
 // Prints the run folder on success; a message on standard error and exit code 1 otherwise.
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "copy/draft_copy.h"
@@ -68,9 +70,10 @@ kadrel::GuideStepCard step(std::string_view id, std::string_view instruction, st
   return {std::string(id), std::string(instruction), std::string(source), std::string(media), std::string(tip), {}, {}};
 }
 
-// The import step as the program ranks it for every brief.
-kadrel::GuideStepCard program_step(std::string_view id) {
-  for (const kadrel::GuideStepCard& step : kadrel::rank_capcut_guide("").steps)
+// A step as the program ranks it for a brief (CapCut's for every brief unless told).
+kadrel::GuideStepCard program_step(std::string_view id,
+                                   const kadrel::RankedGuide& guide = kadrel::rank_capcut_guide("")) {
+  for (const kadrel::GuideStepCard& step : guide.steps)
     if (step.id == id) return step;
   return {};
 }
@@ -97,6 +100,22 @@ kadrel::DraftPlan plan_for(std::string_view brief, bool bare) {
   kadrel::DraftPlan plan = kadrel::plan_drafts(brief, "", bare ? std::vector<kadrel::GuideStepCard>{} : guide_steps());
   plan.platforms[3].captions = {"  Open on the finished cup \n", "เทนมช้า ๆ ให้เป็นลาย"};
   return plan;
+}
+
+// Shotcut's open and trim steps as the program ranks them, then steps whose link
+// must not be shown as Shotcut's documentation.
+std::vector<kadrel::GuideStepCard> shotcut_steps() {
+  const kadrel::RankedGuide shotcut = kadrel::rank_shotcut_guide("trim");
+  return {
+      program_step("open", shotcut),
+      program_step("trim", shotcut),
+      step("capcut_page", "A CapCut article in the Shotcut guide.", "Guide/shotcut-open.jpg",
+           "https://www.capcut.com/resource/capcut-desktop-tutorial", ""),
+      step("query_string", "Shotcut's page with a query string.", "Guide/shotcut-open.jpg",
+           "https://shotcut.org/tutorials/?x=1", ""),
+      step("other_host", "Another host that starts like Shotcut's.", "Guide/shotcut-open.jpg",
+           "https://shotcut.org.example.net/tutorials/", ""),
+  };
 }
 
 }  // namespace
@@ -137,9 +156,11 @@ int main(int argc, char** argv) {
   if (auto written = kadrel::write_file(youtube / kadrel::OVERLAY_FILE, "1\n00:00:00,000 --> 00:00:02,000\nHi\n");
       !written)
     return fail(written.error());
-  for (std::string_view id : {"import", "sequence", "trim"}) {
-    const kadrel::LessonMedia* lesson = kadrel::lesson_for(id);
-    if (lesson == nullptr) return fail("no lesson for " + std::string(id));
+  for (const auto& [editor, id] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"capcut", "import"}, {"capcut", "sequence"}, {"capcut", "trim"}, {"shotcut", "open"},
+           {"shotcut", "trim"}}) {
+    const kadrel::LessonMedia* lesson = kadrel::lesson_for(editor, id);
+    if (lesson == nullptr) return fail("no lesson for " + std::string(editor) + " " + std::string(id));
     if (auto written = kadrel::write_file(run_folder / "Guide" / lesson->file_name, lesson->bytes); !written)
       return fail(written.error());
   }
@@ -148,7 +169,8 @@ int main(int argc, char** argv) {
   reference.path = run_folder / "reference.mp4";
   reference.boundaries = bare ? std::vector<double>{0.0, 9.5} : std::vector<double>{0.0, 2.5, 5.0, 9.5};
   reference.duration = 9.5;
-  auto page = kadrel::write_review(run_folder, brief, reference, plan_for(brief, bare), false);
+  auto page = kadrel::write_review(run_folder, brief, reference, plan_for(brief, bare), false,
+                                   bare ? std::vector<kadrel::GuideStepCard>{} : shotcut_steps());
   if (!page) return fail(page.error());
   std::printf("%s\n", run_folder.c_str());
   return 0;

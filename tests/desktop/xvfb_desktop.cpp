@@ -24,6 +24,8 @@
 
 #include "system/files.h"
 #include "desk/toolkit.h"
+#include "media/mlt_project.h"
+#include "run/draft_job.h"
 #include "run/draft_run.h"
 #include "test_support.h"
 #include "ui/editor_handoff.h"
@@ -45,7 +47,7 @@ namespace fs = std::filesystem;
 
 constexpr int DRIVER_TICK_MS = 50;
 // A guard against a lost window, not a measure of speed.
-constexpr auto GIVE_UP_AFTER = std::chrono::seconds(150);
+constexpr auto GIVE_UP_AFTER = std::chrono::seconds(420);
 
 void collect(GtkWidget* widget, std::vector<GtkWidget*>& out) {
   out.push_back(widget);
@@ -144,6 +146,35 @@ std::vector<long> cardinalList(Display* display, ::Window window, const char* pr
 
 ::Window xWindowOf(GtkWidget* window) { return GDK_WINDOW_XID(gtk_widget_get_window(window)); }
 
+// A window's title as the window manager shows it (_NET_WM_NAME, UTF-8).
+std::string windowTitle(Display* display, ::Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+      data != nullptr)
+    title.assign(reinterpret_cast<const char*>(data), count);
+  if (data != nullptr) XFree(data);
+  return title;
+}
+
+// The titles of the managed windows of a process.
+std::vector<std::string> titlesOf(Display* display, pid_t pid) {
+  std::vector<std::string> titles;
+  for (long client : cardinalList(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+    const std::vector<long> owner = cardinalList(display, static_cast<::Window>(client), "_NET_WM_PID", XA_CARDINAL);
+    if (!owner.empty() && owner[0] == pid) titles.push_back(windowTitle(display, static_cast<::Window>(client)));
+  }
+  return titles;
+}
+
+bool anyTitleNames(const std::vector<std::string>& titles, const std::string& name) {
+  return std::any_of(titles.begin(), titles.end(), [&](const std::string& title) { return title.find(name) != std::string::npos; });
+}
+
 bool iconified(GtkWidget* window) {
   GdkWindow* gdk_window = gtk_widget_get_window(window);
   return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
@@ -202,6 +233,15 @@ pid_t processWithArgument(const fs::path& program, const std::string& argument) 
     }
   }
   return 0;
+}
+
+/// Ends an editor the test started: asked first, then made to, as Shotcut may stay
+/// for a question of its own.
+void endEditor(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 40 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
 }
 
 /// A program of the test's own that runs beside it until the end of the scope.
@@ -421,8 +461,10 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
 
   testing::TempDir temp;
   const fs::path media = temp / "media";
-  // A name that each of the review's file URLs must escape, or may keep as it is.
-  const fs::path output = temp / "Drafts #1 & 2 ? 100% (\u0e01) 'x',y;z=@!";
+  // A name that each of the review's file URLs must escape, or may keep as it is. No
+  // "?": Shotcut 22.12 reads a project path as a URL and opens none that holds one
+  // (the file URL table tests "?" on its own).
+  const fs::path output = temp / "Drafts #1 & 2 100% (\u0e01) 'x',y;z=@!";
   fs::create_directory(media);
   fs::create_directory(output);
   testing::make_video(media / "reference.mp4", {"red", "blue", "green", "white"}, 1.0, 320, 180);
@@ -444,7 +486,7 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   int minimise_ticks = 0;
   bool progress_own_title_bar = false, shown_while_loading = false;
   std::vector<long> progress_motif;
-  std::string folder_message, hand_off_message;
+  std::string folder_message, hand_off_message, editor_title;
   pid_t editor_pid = 0;
   // Shotcut keeps its settings under the home folder: a throwaway one.
   setenv("HOME", (temp / "home").c_str(), 1);
@@ -608,7 +650,7 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     gtk_dialog_response(GTK_DIALOG(choice), desk::ALERT_FIRST_BUTTON + 3);
     return true;
   });
-  driver.then("Shotcut took the file", [&] {
+  driver.then("Shotcut took the project", [&] {
     GtkWidget* result = nullptr;
     for (GtkWindow* window : visibleToplevels()) {
       if (GTK_IS_MESSAGE_DIALOG(window)) result = GTK_WIDGET(window);
@@ -621,25 +663,24 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     gtk_dialog_response(GTK_DIALOG(result), desk::ALERT_FIRST_BUTTON);
     return true;
   });
-  driver.then("Shotcut runs with the TikTok draft", [&] {
-    editor_pid = processWithArgument("/usr/bin/shotcut", kept.rendered_files[1].path.string());
+  driver.then("Shotcut runs with the TikTok project", [&] {
+    if (!kept.rendered_files[1].project) return true;  // reported below
+    editor_pid = processWithArgument("/usr/bin/shotcut", kept.rendered_files[1].project->path.string());
     return editor_pid > 0;
   });
-  driver.then("Shotcut shows its window", [&] {
-    Display* display = xDisplay();
-    for (long client : cardinalList(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
-      const std::vector<long> pid = cardinalList(display, static_cast<::Window>(client), "_NET_WM_PID", XA_CARDINAL);
-      if (!pid.empty() && pid[0] == editor_pid) editor_window = true;
-    }
-    return editor_window;
+  driver.then("Shotcut shows the project as its timeline: its title names the .mlt", [&] {
+    const std::vector<std::string> titles = titlesOf(xDisplay(), editor_pid);
+    editor_window = !titles.empty();
+    if (anyTitleNames(titles, "TikTok.mlt")) editor_title = titles.front();
+    return !editor_title.empty();
   });
   int painted = 0;
-  driver.then("picture of Shotcut with the draft", [&] {
-    if (++painted < 60) return false;  // let it load the clip and paint
+  driver.then("picture of Shotcut with the project", [&] {
+    if (++painted < 60) return false;  // let it load the clips and paint
     return saveScreen(artefacts / "desktop-shotcut.png");
   });
   driver.then("close Shotcut and the window", [&] {
-    ::kill(editor_pid, SIGTERM);
+    endEditor(editor_pid);
     gtk_window_close(GTK_WINDOW(mainWindow()));
     return true;
   });
@@ -659,7 +700,7 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   EXPECT_EQ(content_width, 564);
   EXPECT_EQ(content_height, 526);
   EXPECT_GE(editor_height, 526);
-  EXPECT_EQ(status_after_run, "Five edits ready. Review the cuts and CapCut steps.");
+  EXPECT_EQ(status_after_run, "Five edits ready. Review the cuts and Shotcut steps.");
   ASSERT_FALSE(kept.run_folder.empty());
   EXPECT_EQ(page_uri, *file_url(kept.run_folder, true) + "Review.html#desktop");
   EXPECT_EQ(inside_load, "loaded") << "a file of the run folder";
@@ -689,9 +730,12 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   EXPECT_TRUE(bar_inside);
   EXPECT_TRUE(main_back_after_run) << "a main window minimised during the run comes back";
   EXPECT_TRUE(folder_message.starts_with("No file manager could show the run folder: ")) << folder_message;
-  EXPECT_EQ(hand_off_message, "Shotcut is opening the drafts");
-  EXPECT_GT(editor_pid, 0) << "Shotcut started with the TikTok draft";
+  EXPECT_EQ(hand_off_message, "Shotcut is opening the project");
+  ASSERT_TRUE(kept.rendered_files[1].project) << "the run captured TikTok's project";
+  EXPECT_EQ(kept.rendered_files[1].project->path, kept.run_folder / "TikTok" / "TikTok.mlt");
+  EXPECT_GT(editor_pid, 0) << "Shotcut started with the TikTok project";
   EXPECT_TRUE(editor_window) << "Shotcut showed a window";
+  EXPECT_EQ(editor_title, "TikTok.mlt - Shotcut");
   EXPECT_TRUE(fs::exists(artefacts / "desktop-editor.png"));
   EXPECT_TRUE(fs::exists(artefacts / "desktop-review.png"));
 }
@@ -1047,6 +1091,117 @@ TEST(DesktopOnScreen, TheProgressBarFillsWithTheShotCount) {
   EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
   EXPECT_DOUBLE_EQ(fraction, 0.25);
   EXPECT_EQ(stage, "TikTok") << "the stage text above the bar";
+}
+
+// Shotcut not where Debian's package puts it (a Flatpak, say): the hand-off asks
+// the desktop for its handler of MLT projects, and GIO starts the real Shotcut with
+// the project, from a folder whose name holds spaces, Thai and #, & and a quote.
+TEST(DesktopOnScreen, TheDesktopsHandlerOpensAProjectWhenShotcutIsElsewhere) {
+  testing::TempDir temp;
+  setenv("HOME", (temp / "home").c_str(), 1);
+  fs::create_directory(temp / "home");
+  const fs::path folder = temp / "Drafts \u0e17\u0e14\u0e25\u0e2d\u0e07 #&'" / "X";
+  fs::create_directories(folder);
+  const fs::path clip = temp / "clip.mp4";
+  testing::make_video(clip, {"orange", "navy"}, 1.0, 320, 180);
+  const Platform& x = PLATFORMS.back();
+  const std::vector<MediaInfo> footage{{clip, {0.0, 1.0, 2.0}, 2.0, false, {}}};
+  const std::vector<Shot> plan{{0, 0.0, 1.0}, {0, 1.0, 1.0}};
+  ASSERT_TRUE(write_mlt_project(folder, x, footage, plan));
+  testing::make_video(folder / "X.mp4", {"orange"}, 1.0, 320, 180);
+  auto draft = capture_rendered_file(folder / "X.mp4");
+  ASSERT_TRUE(draft) << draft.error();
+  const fs::path project = folder / "X.mlt";
+  draft->project = CapturedFile{project, *status_no_follow(project)};
+
+  LinuxEditorTools tools;
+  tools.shotcut = temp / "no-shotcut-here";
+  const std::vector<RenderedFile> one{*draft};
+  EXPECT_EQ(handOffToEditor(one, shotcutOnLinux(tools)), HandOffResult::ProjectOpened);
+
+  // GIO has started the desktop's Shotcut with the project: wait for it and its window.
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  pid_t pid = 0;
+  std::vector<std::string> titles;
+  const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
+  while (std::chrono::steady_clock::now() < until) {
+    if (pid == 0) pid = processWithArgument("/usr/bin/shotcut", project.string());
+    if (pid != 0) titles = titlesOf(display, pid);
+    if (anyTitleNames(titles, "X.mlt")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(DRIVER_TICK_MS));
+  }
+  XCloseDisplay(display);
+  endEditor(pid);
+  EXPECT_GT(pid, 0) << "Shotcut started with " << project;
+  EXPECT_EQ(titles, std::vector<std::string>{"X.mlt - Shotcut"});
+}
+
+// The hash each producer of a project carries is the one the real Shotcut computes:
+// Shotcut adds its own to a project without them when it saves it, for footage below,
+// between and above 2,000,000 bytes and 2 MiB.
+TEST(DesktopOnScreen, ShotcutHashesFootageAsTheProjectsDo) {
+  testing::TempDir temp;
+  setenv("HOME", (temp / "home").c_str(), 1);
+  fs::create_directory(temp / "home");
+  std::vector<MediaInfo> footage;
+  const std::vector<std::size_t> sizes{0, 2'050'000, 2'300'000};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const fs::path clip = temp / ("clip-" + std::to_string(i) + ".mp4");
+    testing::make_video(clip, {"orange", "navy"}, 1.0, 320, 180);
+    // Trailing bytes, which the reader ignores, take the file to its size.
+    const std::string bytes = testing::read_file(clip);
+    std::string padded = bytes;
+    for (std::size_t at = padded.size(); at < sizes[i]; ++at) padded += static_cast<char>((at * 31 + at / 1000) % 256);
+    ASSERT_TRUE(write_file(clip, padded));
+    footage.push_back({clip, {0.0, 1.0, 2.0}, 2.0, true, {}});
+  }
+  const std::vector<Shot> plan{{0, 0.0, 1.0}, {1, 0.5, 1.0}, {2, 1.0, 1.0}};
+  const fs::path project = temp / "Hashes.mlt";
+  auto text = mlt_project_text(PLATFORMS.back(), footage, plan);
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->find("shotcut:hash"), std::string::npos);
+  ASSERT_TRUE(write_file(project, *text));
+
+  Companion shotcut({"/usr/bin/shotcut", project.string()});
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const auto until = std::chrono::steady_clock::now() + GIVE_UP_AFTER;
+  pid_t pid = 0;
+  bool shown = false, saved = false;
+  while (!saved && std::chrono::steady_clock::now() < until) {
+    if (pid == 0) pid = processWithArgument("/usr/bin/shotcut", project.string());
+    if (!shown && pid != 0 && anyTitleNames(titlesOf(display, pid), "Hashes.mlt")) {
+      shown = true;
+      // An audio track (Ctrl+U) makes a change to save, then Ctrl+S saves it.
+      for (KeySym key : {XK_u, XK_s}) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), True, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), False, CurrentTime);
+        XFlush(display);
+      }
+    }
+    saved = shown && testing::read_file(project).find("shotcut:hash") != std::string::npos;
+    if (!saved) std::this_thread::sleep_for(std::chrono::milliseconds(DRIVER_TICK_MS));
+  }
+  XCloseDisplay(display);
+  endEditor(pid);
+  ASSERT_TRUE(saved) << "Shotcut saved the project with its hashes";
+  // Shotcut's own hash of each clip, read from the producer it saved for it.
+  const std::string saved_text = testing::read_file(project);
+  for (std::size_t i = 0; i < footage.size(); ++i) {
+    const std::size_t producer = saved_text.find("<producer id=\"clip" + std::to_string(i + 1) + "\"");
+    ASSERT_NE(producer, std::string::npos) << saved_text;
+    const std::string mark = "<property name=\"shotcut:hash\">";
+    const std::size_t at = saved_text.find(mark, producer);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(at, saved_text.find("</producer>", producer));
+    const std::string shotcuts = saved_text.substr(at + mark.size(), 32);
+    auto ours = shotcut_hash(footage[i].path);
+    ASSERT_TRUE(ours) << ours.error();
+    EXPECT_EQ(*ours, shotcuts) << footage[i].path << " of " << fs::file_size(footage[i].path) << " bytes";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "common/md5.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kadrel {
+namespace {
+
+TEST(Md5, TheTestSuiteOfRfc1321AndTheBlockEdges) {
+  struct Row {
+    std::string bytes;
+    const char* digest;
+  };
+  const std::vector<Row> rows = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+      // 55, 56 and 64 bytes: the length fits in the last block, needs one more, or the data fills a block.
+      {std::string(55, 'x'), "04364420e25c512fd958a70738aa8f72"},
+      {std::string(56, 'x'), "668a72d5ba17f08e62dabcafad6db14b"},
+      {std::string(64, 'x'), "c1bb4f81d892b2d57947682aeb252456"},
+      {std::string("\0\xff\x80", 3), "4fd64cb80c3f86e1e9d0f559af8b370f"},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(md5_hex(rows[i].bytes), rows[i].digest) << "row " << i;
+}
+
+}  // namespace
+}  // namespace kadrel
