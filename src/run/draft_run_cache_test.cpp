@@ -36,7 +36,7 @@ constexpr const char* OTHER_BRIEF = "Evening tea with captions, trim the intro";
 // Tools that note every ffmpeg command in `commands.log` beside them, then are the
 // real ones; `prelude` runs before either.
 struct LoggedTools {
-  explicit LoggedTools(const std::filesystem::path& folder, const std::string& prelude = "") : folder(folder) {
+  explicit LoggedTools(const std::filesystem::path& where, const std::string& prelude = "") : folder(where) {
     const std::string log = (folder / "commands.log").string();
     testing::write_script(folder, "ffmpeg",
                           prelude + "[ \"$1\" = -version ] || printf '%s\\n' \"$*\" >> '" + log + "'\nexec '" +
