@@ -42,10 +42,11 @@ bool reads_standard_input(const ToolCommand& command) {
   return command.stdin_fd >= 0 || command.input.mode != ChildStream::Mode::Null;
 }
 
-// What the key says, with the inputs' versions it was made from.
+// What the key says, with the inputs' versions and contents it was made from.
 struct Description {
   std::string key;
   std::vector<FileVersion> inputs;  ///< identified inputs, then those known by content
+  std::vector<std::string> contents;  ///< the digests of those known by content
   FileVersion tool;
 };
 
@@ -76,7 +77,8 @@ std::optional<Description> describe(WorkCache& cache, const ToolCommand& command
     const auto version = file_version(files.by_content[i].path);
     auto content = read_whole_file(files.by_content[i].path);
     if (!version || !content) return std::nullopt;
-    key += "content {content " + std::to_string(i) + "} " + sha256_hex(*content) + "\n";
+    described.contents.push_back(sha256_hex(*content));
+    key += "content {content " + std::to_string(i) + "} " + described.contents.back() + "\n";
     described.inputs.push_back(*version);
   }
   for (std::size_t i = 0; i < files.outputs.size(); ++i) key += "output {output " + std::to_string(i) + "}\n";
@@ -126,20 +128,22 @@ bool settled(const FileVersion& version, std::chrono::system_clock::time_point s
   return changed + std::chrono::seconds(SETTLING_SECONDS) <= started;
 }
 
-// Stores a finished run when every input is still the version the key names and
-// had settled before the run began. A store that fails leaves the cache as it was.
+// Stores a finished run when every input is still the version the key names, those
+// known by their version having settled before the run began and those known by
+// their content still holding it. A store that fails leaves the cache as it was.
 void record(WorkCache& cache, const ToolCommand& command, const ToolFiles& files, const Description& described,
             std::chrono::system_clock::time_point started, std::optional<std::uint64_t> given_from,
             const ToolExit& exit) {
-  std::size_t index = 0;
-  auto still = [&](const std::filesystem::path& path) {
-    const auto now = file_version(path);
-    return now && *now == described.inputs[index++] && settled(*now, started);
-  };
-  for (const std::filesystem::path& input : files.inputs)
-    if (!still(input)) return;
-  for (const ContentInput& input : files.by_content)
-    if (!still(input.path)) return;
+  for (std::size_t i = 0; i < files.inputs.size(); ++i) {
+    const auto now = file_version(files.inputs[i]);
+    if (!now || *now != described.inputs[i] || !settled(*now, started)) return;
+  }
+  for (std::size_t i = 0; i < files.by_content.size(); ++i) {
+    const auto now = file_version(files.by_content[i].path);
+    if (!now || *now != described.inputs[files.inputs.size() + i]) return;
+    const auto content = read_whole_file(files.by_content[i].path);
+    if (!content || sha256_hex(*content) != described.contents[i]) return;
+  }
   if (const auto tool = file_version(command.program); !tool || *tool != described.tool) return;
 
   std::vector<EntrySource> parts;

@@ -39,7 +39,8 @@ struct ToolFiles {
 using KeepRun = std::function<bool(const ToolExit&)>;
 
 /// A file changed this recently may change again within its time stamp's
-/// granularity without its version showing it, so what a tool made of it is not kept.
+/// granularity without its version showing it, so what a tool made of an input
+/// known by its version is not kept (one known by its content is read again instead).
 inline constexpr int SETTLING_SECONDS = 1;
 
 /// The outcome of `command` as start_and_wait gives it, from `cache` when it holds
