@@ -1,5 +1,6 @@
 #include "cache/tool_reuse.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -38,8 +39,41 @@ int given_output(const ToolCommand& command) {
   return command.output.mode == ChildStream::Mode::Descriptor ? command.output.descriptor : -1;
 }
 
+// The descriptor the command reads its standard input from, or -1.
+int given_input(const ToolCommand& command) {
+  if (command.stdin_fd >= 0) return command.stdin_fd;
+  return command.input.mode == ChildStream::Mode::Descriptor ? command.input.descriptor : -1;
+}
+
 bool reads_standard_input(const ToolCommand& command) {
   return command.stdin_fd >= 0 || command.input.mode != ChildStream::Mode::Null;
+}
+
+// Where a standard input known by its content starts and ends.
+struct InputRange {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+};
+
+std::optional<InputRange> input_range(int fd) {
+  const auto from = file_position(fd);
+  const auto version = file_version(fd);
+  if (!from || !version || *from > version->size) return std::nullopt;
+  return InputRange{*from, version->size};
+}
+
+// The digest of the bytes of `fd` in `range`, read through its own offsets.
+std::optional<std::string> range_digest(int fd, InputRange range) {
+  Sha256 digest;
+  std::string piece(std::size_t{1} << 20, '\0');
+  for (std::uint64_t at = range.from; at < range.to;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), range.to - at));
+    auto got = read_at(fd, at, std::span<char>(piece.data(), want));
+    if (!got || *got != want) return std::nullopt;
+    digest.update(std::string_view(piece.data(), want));
+    at += want;
+  }
+  return digest.hex_digest();
 }
 
 // What the key says, with the inputs' versions and contents it was made from.
@@ -48,6 +82,8 @@ struct Description {
   std::vector<FileVersion> inputs;  ///< identified inputs, then those known by content
   std::vector<std::string> contents;  ///< the digests of those known by content
   FileVersion tool;
+  std::optional<InputRange> input;  ///< a standard input known by its content
+  FileVersion input_version;
 };
 
 std::optional<Description> describe(WorkCache& cache, const ToolCommand& command, const ToolFiles& files) {
@@ -81,6 +117,19 @@ std::optional<Description> describe(WorkCache& cache, const ToolCommand& command
     key += "content {content " + std::to_string(i) + "} " + described.contents.back() + "\n";
     described.inputs.push_back(*version);
   }
+  if (files.input_by_content) {
+    const int given = given_input(command);
+    if (given < 0) return std::nullopt;
+    described.input = input_range(given);
+    const auto version = file_version(given);
+    if (!described.input || !version) return std::nullopt;
+    const auto digest = range_digest(given, *described.input);
+    if (!digest) return std::nullopt;
+    described.input_version = *version;
+    key += "stdin " + *digest + "\n";
+  } else {
+    key += "stdin null\n";
+  }
   for (std::size_t i = 0; i < files.outputs.size(); ++i) key += "output {output " + std::to_string(i) + "}\n";
   const int given = given_output(command);
   key += given >= 0 ? "stdout given\n"
@@ -91,8 +140,8 @@ std::optional<Description> describe(WorkCache& cache, const ToolCommand& command
 // Puts a stored run's outputs in place; nothing (with every trace of the attempt
 // undone) when there is no entry or it cannot be put in place.
 std::optional<ToolExit> replay(WorkCache& cache, const ToolCommand& command, const ToolFiles& files,
-                               const std::string& key) {
-  auto entry = cache.find(key);
+                               const Description& described) {
+  auto entry = cache.find(described.key);
   if (!entry) return std::nullopt;
   const int given = given_output(command);
   std::vector<std::filesystem::path> created;
@@ -100,6 +149,7 @@ std::optional<ToolExit> replay(WorkCache& cache, const ToolCommand& command, con
   auto undo = [&]() -> std::optional<ToolExit> {
     for (const std::filesystem::path& path : created) (void)remove_file(path);
     if (given_at) (void)set_file_position(given, *given_at);
+    if (described.input) (void)set_file_position(given_input(command), described.input->from);
     return std::nullopt;
   };
   for (std::size_t i = 0; i < files.outputs.size(); ++i) {
@@ -109,6 +159,8 @@ std::optional<ToolExit> replay(WorkCache& cache, const ToolCommand& command, con
     if (!entry->copy_to(output_part(i), file->get())) return undo();
   }
   ToolExit exit{true, 0, {}, {}};
+  // The tool would have read its standard input to the end.
+  if (described.input && !set_file_position(given_input(command), described.input->to)) return undo();
   if (given >= 0) {
     auto position = file_position(given);
     if (!position) return undo();
@@ -145,6 +197,10 @@ void record(WorkCache& cache, const ToolCommand& command, const ToolFiles& files
     if (!content || sha256_hex(*content) != described.contents[i]) return;
   }
   if (const auto tool = file_version(command.program); !tool || *tool != described.tool) return;
+  if (described.input) {
+    const auto now = file_version(given_input(command));
+    if (!now || *now != described.input_version) return;
+  }
 
   std::vector<EntrySource> parts;
   std::vector<UniqueFd> opened;
@@ -171,12 +227,13 @@ void record(WorkCache& cache, const ToolCommand& command, const ToolFiles& files
 
 std::expected<ToolExit, std::string> reuse_or_start(WorkCache* cache, const ToolCommand& command,
                                                     const ToolFiles& files, const KeepRun& keep) {
-  if (cache == nullptr || reads_standard_input(command) || command.output.mode == ChildStream::Mode::Inherited)
+  if (cache == nullptr || (reads_standard_input(command) && !files.input_by_content) ||
+      command.output.mode == ChildStream::Mode::Inherited)
     return start_and_wait(command);
   if (live_children().stopping()) return std::unexpected(STOPPING);
   const auto described = describe(*cache, command, files);
   if (!described) return start_and_wait(command);
-  if (auto replayed = replay(*cache, command, files, described->key)) return std::move(*replayed);
+  if (auto replayed = replay(*cache, command, files, *described)) return std::move(*replayed);
 
   const int given = given_output(command);
   std::optional<std::uint64_t> given_from;

@@ -132,7 +132,8 @@ std::expected<std::filesystem::path, std::string> ToneMapLuts::lut(const ToolRun
   command->arguments.insert(command->arguments.end(),
                             {"-f", "rawvideo", "-pix_fmt", "gbrpf32le", "-s", size, "-i", lattice.string(), "-vf",
                              tone_map_chain(transfer, primaries), "-f", "rawvideo", "-pix_fmt", "gbrpf32le", "pipe:1"});
-  auto mapped = run_tool(*command);
+  // The lattice lies in this run's own folder: known by its content.
+  auto mapped = run_tool(tools, *command, {.by_content = {{lattice, lattice.string()}}});
   if (!mapped) return std::unexpected(std::move(mapped.error()));
   auto text = cube_text(*mapped, TONE_MAP_LATTICE);
   if (!text) return std::unexpected(std::move(text.error()));
