@@ -175,9 +175,10 @@ std::optional<ToolExit> replay(WorkCache& cache, const ToolCommand& command, con
 }
 
 bool settled(const FileVersion& version, std::chrono::system_clock::time_point started) {
-  const auto changed = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::seconds(version.changed.seconds) + std::chrono::nanoseconds(version.changed.nanoseconds)));
-  return changed + std::chrono::seconds(SETTLING_SECONDS) <= started;
+  using namespace std::chrono;
+  const auto changed = system_clock::time_point(duration_cast<system_clock::duration>(
+      seconds(version.changed.seconds) + nanoseconds(version.changed.nanoseconds)));
+  return changed + seconds(SETTLING_SECONDS) <= started;
 }
 
 // Stores a finished run when every input is still the version the key names, those

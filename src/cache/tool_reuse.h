@@ -2,9 +2,10 @@
 // A tool command answered from the cache of finished work when the same tool ran
 // it before on the same files: the key is the whole command as built (with the
 // names of the files it writes taken out), which file each input is and its
-// version, the content of inputs that live in a scratch place, and the tool's own
-// identity. A hit puts the outputs in place exactly as the tool would have: each
-// output file created new with the stored bytes, the stored standard output
+// version, the content of inputs that live in a run's own place (and of a standard
+// input read from a file), and the tool's own identity. A hit puts the outputs in
+// place exactly as the tool would have: each output file created new with the
+// stored bytes, the stored standard output
 // captured or written at the given descriptor's position. What a hit cannot put
 // in place (an output that exists, a full disk) undoes what it did and runs the
 // tool instead, so a run sees the tool's own outcome and messages.

@@ -299,8 +299,10 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
   command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
                             std::make_move_iterator(args.end()));
   // The list, the shots it names and the PCM are this run's own: known by their content.
-  ToolFiles files{{}, {joined}, {{render.folder / CONCAT_LIST_FILE, (render.folder / CONCAT_LIST_FILE).string()}}, true};
-  for (std::size_t i = 0; i < render.plan.size(); ++i) files.by_content.push_back({render.folder / shot_file_name(i), {}});
+  const std::filesystem::path list_file = render.folder / CONCAT_LIST_FILE;
+  ToolFiles files{{}, {joined}, {{list_file, list_file.string()}}, true};
+  for (std::size_t i = 0; i < render.plan.size(); ++i)
+    files.by_content.push_back({render.folder / shot_file_name(i), {}});
   auto joined_run = run_tool(tools, *command, files);
   if (!joined_run) return std::unexpected(joined_run.error());
   return joined;

@@ -32,12 +32,13 @@ std::filesystem::path counting_tools(const std::filesystem::path& folder) {
 TEST(RenderCache, AnHdrShotIsFoundAgainByARunWithAnotherTableFolder) {
   TempDir media, tools_folder, cache_folder, tables_a, tables_b, out_a, out_b;
   // Two seconds of colour in HLG, as a phone records it, with a tone.
-  testing::ffmpeg_generate({"-f", "lavfi", "-i", "testsrc2=s=192x108:r=30:d=2,format=gbrpf32le,zscale=tin=bt709:"
-                            "t=arib-std-b67:pin=bt709:p=bt2020:npl=100,zscale=m=bt2020nc:r=tv,format=yuv420p10le",
+  testing::ffmpeg_generate({"-f", "lavfi", "-i",
+                            "testsrc2=s=192x108:r=30:d=2,format=gbrpf32le,zscale=tin=bt709:t=arib-std-b67:"
+                            "pin=bt709:p=bt2020:npl=100,zscale=m=bt2020nc:r=tv,format=yuv420p10le",
                             "-f", "lavfi", "-i", "sine=frequency=500:sample_rate=48000:duration=2", "-c:v", "libx265",
                             "-preset", "ultrafast", "-x265-params", "log-level=error", "-tag:v", "hvc1", "-colorspace",
-                            "bt2020nc", "-color_primaries", "bt2020", "-color_trc", "arib-std-b67", "-color_range", "tv",
-                            "-c:a", "aac", (media / "hlg.mov").string()});
+                            "bt2020nc", "-color_primaries", "bt2020", "-color_trc", "arib-std-b67", "-color_range",
+                            "tv", "-c:a", "aac", (media / "hlg.mov").string()});
   testing::wait_until_settled({media / "hlg.mov"});
   const ToolRunner tools({counting_tools(tools_folder.path())},
                          std::make_shared<WorkCache>(CacheSettings{cache_folder / "kadrel", DEFAULT_CACHE_LIMIT}));

@@ -41,7 +41,8 @@ struct LoggedTools {
     testing::write_script(folder, "ffmpeg",
                           prelude + "[ \"$1\" = -version ] || printf '%s\\n' \"$*\" >> '" + log + "'\nexec '" +
                               testing::real_tool("ffmpeg").string() + "' \"$@\"\n");
-    testing::write_script(folder, "ffprobe", prelude + "exec '" + testing::real_tool("ffprobe").string() + "' \"$@\"\n");
+    testing::write_script(folder, "ffprobe",
+                          prelude + "exec '" + testing::real_tool("ffprobe").string() + "' \"$@\"\n");
   }
   // The commands logged so far that hold `word`.
   std::size_t commands_with(std::string_view word) const {
