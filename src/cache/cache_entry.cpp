@@ -125,7 +125,8 @@ std::expected<StoredEntry, EntryFailure> StoredEntry::open(const std::filesystem
     const auto size = read_number(next_word(line));
     const std::string_view digest = line;
     if (!valid_name(name) || !offset || !size || digest.size() != 64) return std::unexpected(damaged);
-    if (*size > 0 && (*offset < ENTRY_BLOCK || *offset % ENTRY_BLOCK != 0 || *offset < end || *size > UINT64_MAX - *offset))
+    if (*size > 0 &&
+        (*offset < ENTRY_BLOCK || *offset % ENTRY_BLOCK != 0 || *offset < end || *size > UINT64_MAX - *offset))
       return std::unexpected(damaged);
     if (*size > 0) end = *offset + *size;
     entry.parts_.push_back({std::string(name), *size == 0 ? 0 : *offset, *size});

@@ -18,7 +18,8 @@ TEST(Digest, KnownMessages) {
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
       {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (std::size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(sha256_hex(rows[i].message), rows[i].digest) << "row " << i;
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(sha256_hex(rows[i].message), rows[i].digest) << "row " << i;
 }
 
 TEST(Digest, PiecesGiveTheDigestOfTheWhole) {
@@ -27,7 +28,8 @@ TEST(Digest, PiecesGiveTheDigestOfTheWhole) {
   const std::string whole = sha256_hex(message);
   for (std::size_t piece : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 200u}) {
     Sha256 digest;
-    for (std::size_t at = 0; at < message.size(); at += piece) digest.update(std::string_view(message).substr(at, piece));
+    for (std::size_t at = 0; at < message.size(); at += piece)
+      digest.update(std::string_view(message).substr(at, piece));
     EXPECT_EQ(digest.hex_digest(), whole) << "pieces of " << piece;
   }
 }

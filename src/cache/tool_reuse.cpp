@@ -1,5 +1,6 @@
 #include "cache/tool_reuse.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -38,15 +39,51 @@ int given_output(const ToolCommand& command) {
   return command.output.mode == ChildStream::Mode::Descriptor ? command.output.descriptor : -1;
 }
 
+// The descriptor the command reads its standard input from, or -1.
+int given_input(const ToolCommand& command) {
+  if (command.stdin_fd >= 0) return command.stdin_fd;
+  return command.input.mode == ChildStream::Mode::Descriptor ? command.input.descriptor : -1;
+}
+
 bool reads_standard_input(const ToolCommand& command) {
   return command.stdin_fd >= 0 || command.input.mode != ChildStream::Mode::Null;
 }
 
-// What the key says, with the inputs' versions it was made from.
+// Where a standard input known by its content starts and ends.
+struct InputRange {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+};
+
+std::optional<InputRange> input_range(int fd) {
+  const auto from = file_position(fd);
+  const auto version = file_version(fd);
+  if (!from || !version || *from > version->size) return std::nullopt;
+  return InputRange{*from, version->size};
+}
+
+// The digest of the bytes of `fd` in `range`, read through its own offsets.
+std::optional<std::string> range_digest(int fd, InputRange range) {
+  Sha256 digest;
+  std::string piece(std::size_t{1} << 20, '\0');
+  for (std::uint64_t at = range.from; at < range.to;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), range.to - at));
+    auto got = read_at(fd, at, std::span<char>(piece.data(), want));
+    if (!got || *got != want) return std::nullopt;
+    digest.update(std::string_view(piece.data(), want));
+    at += want;
+  }
+  return digest.hex_digest();
+}
+
+// What the key says, with the inputs' versions and contents it was made from.
 struct Description {
   std::string key;
   std::vector<FileVersion> inputs;  ///< identified inputs, then those known by content
+  std::vector<std::string> contents;  ///< the digests of those known by content
   FileVersion tool;
+  std::optional<InputRange> input;  ///< a standard input known by its content
+  FileVersion input_version;
 };
 
 std::optional<Description> describe(WorkCache& cache, const ToolCommand& command, const ToolFiles& files) {
@@ -76,8 +113,22 @@ std::optional<Description> describe(WorkCache& cache, const ToolCommand& command
     const auto version = file_version(files.by_content[i].path);
     auto content = read_whole_file(files.by_content[i].path);
     if (!version || !content) return std::nullopt;
-    key += "content {content " + std::to_string(i) + "} " + sha256_hex(*content) + "\n";
+    described.contents.push_back(sha256_hex(*content));
+    key += "content {content " + std::to_string(i) + "} " + described.contents.back() + "\n";
     described.inputs.push_back(*version);
+  }
+  if (files.input_by_content) {
+    const int given = given_input(command);
+    if (given < 0) return std::nullopt;
+    described.input = input_range(given);
+    const auto version = file_version(given);
+    if (!described.input || !version) return std::nullopt;
+    const auto digest = range_digest(given, *described.input);
+    if (!digest) return std::nullopt;
+    described.input_version = *version;
+    key += "stdin " + *digest + "\n";
+  } else {
+    key += "stdin null\n";
   }
   for (std::size_t i = 0; i < files.outputs.size(); ++i) key += "output {output " + std::to_string(i) + "}\n";
   const int given = given_output(command);
@@ -89,8 +140,8 @@ std::optional<Description> describe(WorkCache& cache, const ToolCommand& command
 // Puts a stored run's outputs in place; nothing (with every trace of the attempt
 // undone) when there is no entry or it cannot be put in place.
 std::optional<ToolExit> replay(WorkCache& cache, const ToolCommand& command, const ToolFiles& files,
-                               const std::string& key) {
-  auto entry = cache.find(key);
+                               const Description& described) {
+  auto entry = cache.find(described.key);
   if (!entry) return std::nullopt;
   const int given = given_output(command);
   std::vector<std::filesystem::path> created;
@@ -98,6 +149,7 @@ std::optional<ToolExit> replay(WorkCache& cache, const ToolCommand& command, con
   auto undo = [&]() -> std::optional<ToolExit> {
     for (const std::filesystem::path& path : created) (void)remove_file(path);
     if (given_at) (void)set_file_position(given, *given_at);
+    if (described.input) (void)set_file_position(given_input(command), described.input->from);
     return std::nullopt;
   };
   for (std::size_t i = 0; i < files.outputs.size(); ++i) {
@@ -107,6 +159,8 @@ std::optional<ToolExit> replay(WorkCache& cache, const ToolCommand& command, con
     if (!entry->copy_to(output_part(i), file->get())) return undo();
   }
   ToolExit exit{true, 0, {}, {}};
+  // The tool would have read its standard input to the end.
+  if (described.input && !set_file_position(given_input(command), described.input->to)) return undo();
   if (given >= 0) {
     auto position = file_position(given);
     if (!position) return undo();
@@ -121,26 +175,33 @@ std::optional<ToolExit> replay(WorkCache& cache, const ToolCommand& command, con
 }
 
 bool settled(const FileVersion& version, std::chrono::system_clock::time_point started) {
-  const auto changed = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::seconds(version.changed.seconds) + std::chrono::nanoseconds(version.changed.nanoseconds)));
-  return changed + std::chrono::seconds(SETTLING_SECONDS) <= started;
+  using namespace std::chrono;
+  const auto changed = system_clock::time_point(duration_cast<system_clock::duration>(
+      seconds(version.changed.seconds) + nanoseconds(version.changed.nanoseconds)));
+  return changed + seconds(SETTLING_SECONDS) <= started;
 }
 
-// Stores a finished run when every input is still the version the key names and
-// had settled before the run began. A store that fails leaves the cache as it was.
+// Stores a finished run when every input is still the version the key names, those
+// known by their version having settled before the run began and those known by
+// their content still holding it. A store that fails leaves the cache as it was.
 void record(WorkCache& cache, const ToolCommand& command, const ToolFiles& files, const Description& described,
             std::chrono::system_clock::time_point started, std::optional<std::uint64_t> given_from,
             const ToolExit& exit) {
-  std::size_t index = 0;
-  auto still = [&](const std::filesystem::path& path) {
-    const auto now = file_version(path);
-    return now && *now == described.inputs[index++] && settled(*now, started);
-  };
-  for (const std::filesystem::path& input : files.inputs)
-    if (!still(input)) return;
-  for (const ContentInput& input : files.by_content)
-    if (!still(input.path)) return;
+  for (std::size_t i = 0; i < files.inputs.size(); ++i) {
+    const auto now = file_version(files.inputs[i]);
+    if (!now || *now != described.inputs[i] || !settled(*now, started)) return;
+  }
+  for (std::size_t i = 0; i < files.by_content.size(); ++i) {
+    const auto now = file_version(files.by_content[i].path);
+    if (!now || *now != described.inputs[files.inputs.size() + i]) return;
+    const auto content = read_whole_file(files.by_content[i].path);
+    if (!content || sha256_hex(*content) != described.contents[i]) return;
+  }
   if (const auto tool = file_version(command.program); !tool || *tool != described.tool) return;
+  if (described.input) {
+    const auto now = file_version(given_input(command));
+    if (!now || *now != described.input_version) return;
+  }
 
   std::vector<EntrySource> parts;
   std::vector<UniqueFd> opened;
@@ -167,12 +228,13 @@ void record(WorkCache& cache, const ToolCommand& command, const ToolFiles& files
 
 std::expected<ToolExit, std::string> reuse_or_start(WorkCache* cache, const ToolCommand& command,
                                                     const ToolFiles& files, const KeepRun& keep) {
-  if (cache == nullptr || reads_standard_input(command) || command.output.mode == ChildStream::Mode::Inherited)
+  if (cache == nullptr || (reads_standard_input(command) && !files.input_by_content) ||
+      command.output.mode == ChildStream::Mode::Inherited)
     return start_and_wait(command);
   if (live_children().stopping()) return std::unexpected(STOPPING);
   const auto described = describe(*cache, command, files);
   if (!described) return start_and_wait(command);
-  if (auto replayed = replay(*cache, command, files, described->key)) return std::move(*replayed);
+  if (auto replayed = replay(*cache, command, files, *described)) return std::move(*replayed);
 
   const int given = given_output(command);
   std::optional<std::uint64_t> given_from;

@@ -282,24 +282,42 @@ TEST(ToolReuse, WhatIsMadeOfAClipJustChangedIsNotKept) {
   EXPECT_EQ(runs_of(tool), 2u);
 }
 
-TEST(ToolReuse, ACommandReadingItsStandardInputAlwaysRuns) {
-  TempDir dir;
-  const auto tool = logging_tool(dir / "tools");
-  ASSERT_TRUE(write_text(dir / "clip.gray", clip_bytes('a')));
-  testing::wait_until_settled({dir / "clip.gray"});
-  WorkCache cache({dir / "cache", DEFAULT_CACHE_LIMIT});
-  auto input = open_for_reading(dir / "clip.gray");
-  ASSERT_TRUE(input);
-  for (int i = 0; i < 2; ++i) {
-    ToolCommand command = copy_command(tool, "pipe:0", dir / ("piped-" + std::to_string(i) + ".gray"));
-    ASSERT_TRUE(set_file_position(input->get(), 0));
-    command.stdin_fd = input->get();
-    auto ended = reuse_or_start(&cache, command, ToolFiles{{}, {dir / ("piped-" + std::to_string(i) + ".gray")}, {}},
-                                keep_successes);
-    ASSERT_TRUE(ended && ended->succeeded());
+// A command that reads its standard input runs every time, unless the input is
+// known by its content: then the same bytes find it again and other bytes do not.
+TEST(ToolReuse, AStandardInputIsKnownOnlyByItsContent) {
+  struct Row {
+    const char* what;
+    bool by_content;
+    std::vector<char> inputs;  ///< the clip fed to each run in turn
+    std::size_t runs;
+  };
+  const Row rows[] = {
+      {"not known by its content", false, {'a', 'a'}, 2},
+      {"the same bytes twice", true, {'a', 'a'}, 1},
+      {"other bytes", true, {'a', 'b'}, 2},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    const auto tool = logging_tool(dir / "tools");
+    WorkCache cache({dir / "cache", DEFAULT_CACHE_LIMIT});
+    for (std::size_t i = 0; i < row.inputs.size(); ++i) {
+      // The input starts after a lead the tool must not see, as a scratch file's part would.
+      const auto input_file = dir / ("input-" + std::to_string(i));
+      ASSERT_TRUE(write_text(input_file, "lead" + clip_bytes(row.inputs[i])));
+      auto input = open_for_reading(input_file);
+      ASSERT_TRUE(input && set_file_position(input->get(), 4));
+      const auto output = dir / ("piped-" + std::to_string(i) + ".gray");
+      ToolCommand command = copy_command(tool, "pipe:0", output);
+      command.stdin_fd = input->get();
+      ToolFiles files{{}, {output}, {}, row.by_content};
+      auto ended = reuse_or_start(&cache, command, files, keep_successes);
+      ASSERT_TRUE(ended && ended->succeeded()) << row.what;
+      EXPECT_EQ(read_file(output), clip_bytes(row.inputs[i])) << row.what;
+      EXPECT_EQ(ended->standard_output, clip_bytes(row.inputs[i])) << row.what;
+      EXPECT_EQ(*file_position(input->get()), 4 + CLIP_BYTES) << row.what << ": read to its end";
+    }
+    EXPECT_EQ(runs_of(tool), row.runs) << row.what;
   }
-  EXPECT_EQ(runs_of(tool), 2u);
-  EXPECT_EQ(entry_count(dir / "cache"), 0u);
 }
 
 }  // namespace

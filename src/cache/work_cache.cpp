@@ -89,7 +89,8 @@ std::expected<std::filesystem::path, std::string> WorkCache::scratch_folder() {
   if (!scratch_.empty() && file_version(scratch_)) return scratch_;
   if (auto made = create_folders(settings_.folder / SCRATCH_FOLDER, PRIVATE_FOLDER); !made)
     return std::unexpected(std::move(made.error()));
-  if (!file_version(settings_.folder / CACHE_TAG_FILE)) (void)write_new_file(settings_.folder / CACHE_TAG_FILE, CACHE_TAG);
+  if (!file_version(settings_.folder / CACHE_TAG_FILE))
+    (void)write_new_file(settings_.folder / CACHE_TAG_FILE, CACHE_TAG);
   auto folder = create_private_folder(settings_.folder / SCRATCH_FOLDER, SCRATCH_PREFIX);
   if (!folder) return std::unexpected(std::move(folder.error()));
   if (!scratch_.empty()) live_children().forget_scratch(scratch_);

@@ -353,7 +353,12 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
   std::vector<std::string> args = join_arguments(render.folder / CONCAT_LIST_FILE, joined);
   command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
                             std::make_move_iterator(args.end()));
-  auto joined_run = run_tool(*command);
+  // The list, the shots it names and the PCM are this run's own: known by their content.
+  const std::filesystem::path list_file = render.folder / CONCAT_LIST_FILE;
+  ToolFiles files{{}, {joined}, {{list_file, list_file.string()}}, true};
+  for (std::size_t i = 0; i < render.plan.size(); ++i)
+    files.by_content.push_back({render.folder / shot_file_name(i), {}});
+  auto joined_run = run_tool(tools, *command, files);
   if (!joined_run) return std::unexpected(joined_run.error());
   return joined;
 }

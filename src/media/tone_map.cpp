@@ -152,7 +152,8 @@ std::expected<std::string, std::string> bake(const ToolRunner& tools, const std:
   command->arguments.insert(command->arguments.end(),
                             {"-f", "rawvideo", "-pix_fmt", "gbrpf32le", "-s", size, "-i", lattice.string(), "-vf",
                              chain, "-f", "rawvideo", "-pix_fmt", "gbrpf32le", "pipe:1"});
-  auto mapped = run_tool(*command);
+  // The lattice lies in this run's own folder: known by its content.
+  auto mapped = run_tool(tools, *command, {.by_content = {{lattice, lattice.string()}}});
   if (!mapped) return std::unexpected(std::move(mapped.error()));
   return cube_text(*mapped, TONE_MAP_LATTICE, clipped);
 }

@@ -111,8 +111,11 @@ std::expected<void, std::string> verify_render(const ToolRunner& tools, const st
   if (!command) return std::unexpected(command.error());
   // The draft is read as the MP4 it must be, whatever else the file may have become.
   append_quicktime_only(command->arguments);
+  // ffprobe decodes on one thread unless told otherwise, which makes counting every
+  // frame of a long draft the slowest step of a run whose shots come from the cache;
+  // "auto" gives the decoders the processors ffmpeg's own would get.
   command->arguments.insert(command->arguments.end(),
-                            {"-count_frames", "-show_entries",
+                            {"-threads", "auto", "-count_frames", "-show_entries",
                              "stream=codec_name,width,height,duration,nb_read_frames:format=duration", "-of", "json",
                              mp4.string()});
   // Not run_tool: a warning on standard error already means the draft is not cleanly decodable.

@@ -196,7 +196,8 @@ TEST(VerifyRenderFake, PassesAndPassesTheArguments) {
   auto checked = verify_render(fake.tools, DRAFT, 1080, 1350, 7.3);
   EXPECT_TRUE(checked.has_value()) << checked.error();
   EXPECT_EQ(testing::read_file(fake.folder / "ffprobe.args"),
-            "-v\nerror\n-protocol_whitelist\nfile\n-format_whitelist\nmov,mp4,m4a,3gp,3g2,mj2\n-count_frames\n"
+            "-v\nerror\n-protocol_whitelist\nfile\n-format_whitelist\nmov,mp4,m4a,3gp,3g2,mj2\n-threads\nauto\n"
+            "-count_frames\n"
             "-show_entries\n"
             "stream=codec_name,width,height,duration,nb_read_frames:format=duration\n-of\njson\n" +
                 DRAFT.string() + "\n");

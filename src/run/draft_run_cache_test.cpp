@@ -36,13 +36,13 @@ constexpr const char* OTHER_BRIEF = "Evening tea with captions, trim the intro";
 // Tools that note every ffmpeg command in `commands.log` beside them, then are the
 // real ones; `prelude` runs before either.
 struct LoggedTools {
-  explicit LoggedTools(const std::filesystem::path& tools_folder, const std::string& prelude = "")
-      : folder(tools_folder) {
+  explicit LoggedTools(const std::filesystem::path& where, const std::string& prelude = "") : folder(where) {
     const std::string log = (folder / "commands.log").string();
     testing::write_script(folder, "ffmpeg",
                           prelude + "[ \"$1\" = -version ] || printf '%s\\n' \"$*\" >> '" + log + "'\nexec '" +
                               testing::real_tool("ffmpeg").string() + "' \"$@\"\n");
-    testing::write_script(folder, "ffprobe", prelude + "exec '" + testing::real_tool("ffprobe").string() + "' \"$@\"\n");
+    testing::write_script(folder, "ffprobe",
+                          prelude + "exec '" + testing::real_tool("ffprobe").string() + "' \"$@\"\n");
   }
   // The commands logged so far that hold `word`.
   std::size_t commands_with(std::string_view word) const {
@@ -116,13 +116,16 @@ TEST_F(DraftRunCacheTest, ARunFromTheCacheWritesTheSameFilesAndReportsTheSamePro
   const Run first = run(ToolRunner({tools.folder}, cache));
   const std::size_t encodes = tools.commands_with("libx264");
   const std::size_t scene_passes = tools.commands_with("scene_score");
+  const std::size_t joins = tools.commands_with(CONCAT_LIST_FILE);
   ASSERT_GT(encodes, 10u);
   ASSERT_EQ(scene_passes, 6u);  // three inputs, without the cache and into the empty one
+  ASSERT_EQ(joins, 10u);
 
-  // Another brief, the same cutting: every measurement and shot comes from the cache.
+  // Another brief, the same cutting: every measurement, shot and join comes from the cache.
   const Run second = run(ToolRunner({tools.folder}, cache), OTHER_BRIEF);
   EXPECT_EQ(tools.commands_with("libx264"), encodes);
   EXPECT_EQ(tools.commands_with("scene_score"), scene_passes);
+  EXPECT_EQ(tools.commands_with(CONCAT_LIST_FILE), joins);
 
   EXPECT_EQ(first.files, without.files);
   EXPECT_EQ(without_drafts_texts(second.files), without_drafts_texts(without.files));
@@ -247,8 +250,8 @@ TEST_F(DraftRunCacheTest, ARunWhoseCacheRunsOutOfSpaceIsStillCorrect) {
   ASSERT_EQ(WEXITSTATUS(status), 0) << "10 no bound, 11 the run failed, 12 other progress, 13 a half entry left";
   EXPECT_EQ(platform_files(std::filesystem::directory_iterator(out.path())->path()), reference.files);
   EXPECT_TRUE(shot_entries(folder).empty());
-  // The measurements' small entries fitted and are whole.
-  EXPECT_EQ(entry_files(folder).size(), 6u);
+  // What fitted (the measurements, and the joins of these tiny drafts) is whole.
+  EXPECT_GE(entry_files(folder).size(), 6u);
   for (const auto& entry : entry_files(folder)) EXPECT_TRUE(StoredEntry::open(entry)) << entry;
 }
 
