@@ -236,7 +236,8 @@ TEST(SourceKinds, RgbAndAlphaChartsKeepTheirColours) {
       testing::ChartPatch want = testing::CHART[p];
       if (row.alpha && p == testing::CHART_PATCHES - 2) want = {0, 0, 0};
       if (row.alpha && p == testing::CHART_PATCHES - 1) want = {128, 128, 128};
-      const std::size_t at = (static_cast<std::size_t>(360) * WIDTH + WIDTH * (2 * p + 1) / (2 * testing::CHART_PATCHES)) * 3;
+      const auto column = static_cast<std::size_t>(WIDTH * (2 * p + 1) / (2 * testing::CHART_PATCHES));
+      const std::size_t at = (std::size_t{360} * static_cast<std::size_t>(WIDTH) + column) * 3;
       const int r = rgb[at], g = rgb[at + 1], b = rgb[at + 2];
       EXPECT_TRUE(std::abs(r - want.r) <= 6 && std::abs(g - want.g) <= 6 && std::abs(b - want.b) <= 6)
           << row.clip << " patch " << p << ": " << r << "," << g << "," << b << " against " << want.r << ","
