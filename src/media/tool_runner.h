@@ -4,12 +4,14 @@
 // turned into messages.
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "system/child_door.h"
+#include "system/child_registry.h"
 
 namespace kadrel {
 
@@ -29,11 +31,13 @@ void append_quicktime_only(std::vector<std::string>& arguments);
 std::vector<std::filesystem::path> default_tool_folders();
 
 /// Finds the tools in a fixed list of folders, afresh for every command.
-/// Tests give it a folder of fake tools.
+/// Tests give it a folder of fake tools. With a group, every command it makes
+/// starts its child in that group, so that a cancel of the group ends them.
 class ToolRunner {
  public:
-  explicit ToolRunner(std::vector<std::filesystem::path> folders = default_tool_folders())
-      : folders_(std::move(folders)) {}
+  explicit ToolRunner(std::vector<std::filesystem::path> folders = default_tool_folders(),
+                      std::shared_ptr<ChildGroup> group = nullptr)
+      : folders_(std::move(folders)), group_(std::move(group)) {}
 
   /// The first regular file (links followed) named `name` in the folders, with
   /// "-v error -protocol_whitelist file"; FFMPEG_MISSING when there is none.
@@ -43,9 +47,14 @@ class ToolRunner {
   std::expected<ToolCommand, std::string> ffmpeg_command() const;
 
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
+  /// The group the commands' children start in; empty for none.
+  const std::shared_ptr<ChildGroup>& group() const { return group_; }
+  /// True once the group has been cancelled.
+  bool cancelled() const { return group_ && group_->cancelled(); }
 
  private:
   std::vector<std::filesystem::path> folders_;
+  std::shared_ptr<ChildGroup> group_;
 };
 
 /// Nothing when the run succeeded (exit status 0 and no output lost), else the

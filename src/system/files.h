@@ -48,6 +48,11 @@ std::expected<FileStatus, std::string> status_no_follow(const std::filesystem::p
 /// Status following symbolic links; the system's error text on failure.
 std::expected<FileStatus, std::string> status_follow(const std::filesystem::path& path);
 
+/// Nothing when the path (links followed) is an existing folder in which this
+/// process may create files; else the system's error text (a file: not a
+/// directory; a read-only file system or missing permission: that).
+std::expected<void, std::string> check_writable_folder(const std::filesystem::path& path);
+
 /// Absolute path with every symbolic link resolved (realpath); the system's error text on failure.
 std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -49,6 +50,32 @@ TEST(Files, StatusAndCanonicalPaths) {
   EXPECT_TRUE(same_components("/a//b/c", "/a/b/c"));
   EXPECT_FALSE(same_components("/a/b", "/a/b/c"));
   EXPECT_EQ(display_path(std::filesystem::path("/tmp/\xFF.mp4")), "/tmp/\xEF\xBF\xBD.mp4");
+}
+
+TEST(Files, WritableFolders) {
+  TempDir dir;
+  ASSERT_TRUE(write_new_file(dir / "file", ""));
+  std::filesystem::create_directory(dir / "shut");
+  std::filesystem::permissions(dir / "shut", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::create_directory_symlink(dir.path(), dir / "link");
+  struct Row {
+    std::filesystem::path path;
+    std::string error;  // empty: usable
+    bool needs_non_root = false;  // root may write anywhere the file system allows
+  };
+  const Row rows[] = {
+      {dir.path(), ""},
+      {dir / "link", ""},
+      {dir / "missing", "No such file or directory (os error 2)"},
+      {dir / "file", "Not a directory (os error 20)"},
+      {dir / "shut", "Permission denied (os error 13)", true},
+  };
+  for (const Row& row : rows) {
+    if (row.needs_non_root && ::geteuid() == 0) continue;
+    const auto checked = check_writable_folder(row.path);
+    EXPECT_EQ(checked ? "" : checked.error(), row.error) << row.path;
+  }
+  std::filesystem::permissions(dir / "shut", std::filesystem::perms::owner_all);
 }
 
 }  // namespace
