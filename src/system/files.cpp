@@ -68,6 +68,14 @@ std::expected<FileStatus, std::string> status_follow(const std::filesystem::path
   return from_stat(s);
 }
 
+std::expected<void, std::string> check_regular_file(const std::filesystem::path& path) {
+  auto status = status_follow(path);
+  if (!status) return std::unexpected(status.error());
+  if (status->type == S_IFDIR) return std::unexpected(os_error_text(EISDIR));
+  if (!status->is_regular()) return std::unexpected(NOT_REGULAR_FILE);
+  return {};
+}
+
 std::expected<void, std::string> check_writable_folder(const std::filesystem::path& path) {
   auto status = status_follow(path);
   if (!status) return std::unexpected(status.error());

@@ -78,5 +78,26 @@ TEST(Files, WritableFolders) {
   std::filesystem::permissions(dir / "shut", std::filesystem::perms::owner_all);
 }
 
+TEST(Files, RegularFiles) {
+  TempDir dir;
+  ASSERT_TRUE(write_new_file(dir / "clip.mp4", "1"));
+  std::filesystem::create_symlink(dir / "clip.mp4", dir / "link.mp4");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const struct {
+    std::filesystem::path path;
+    std::string error;  // empty: a regular file
+  } rows[] = {
+      {dir / "clip.mp4", ""},
+      {dir / "link.mp4", ""},
+      {dir / "c", "No such file or directory (os error 2)"},
+      {dir.path(), "Is a directory (os error 21)"},
+      {dir / "pipe", NOT_REGULAR_FILE},
+  };
+  for (const auto& row : rows) {
+    const auto checked = check_regular_file(row.path);
+    EXPECT_EQ(checked ? "" : checked.error(), row.error) << row.path;
+  }
+}
+
 }  // namespace
 }  // namespace kadrel

@@ -26,7 +26,9 @@ void runDesktop() {
     return;
   }
   const DeskServices services{
-      [](RunRequest request, ProgressSink& sink) { return run_draft(std::move(request), sink); },
+      [](RunRequest request, ProgressSink& sink, const std::shared_ptr<ChildGroup>& group) {
+        return run_draft(std::move(request), sink, ToolRunner(default_tool_folders(), group));
+      },
       [](std::span<const RenderedFile> files) { return handOffToEditor(files); },
   };
   runDesk(*toolkit, services);

@@ -641,8 +641,8 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   });
 
   const DeskServices services{
-      [&kept](RunRequest request, ProgressSink& sink) {
-        auto outcome = run_draft(std::move(request), sink);
+      [&kept](RunRequest request, ProgressSink& sink, const std::shared_ptr<ChildGroup>& group) {
+        auto outcome = run_draft(std::move(request), sink, ToolRunner(default_tool_folders(), group));
         if (outcome) kept = *outcome;
         return outcome;
       },
@@ -850,7 +850,9 @@ TEST(DesktopOnScreen, ShortcutsAndTypingUnderAThaiLayout) {
   driver.then("Ctrl+Q", keys(CTRL, XK_q));
 
   const DeskServices services{
-      [](RunRequest, ProgressSink&) -> std::expected<RunOutcome, std::string> { return std::unexpected("no run"); },
+      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
+        return std::unexpected("no run");
+      },
       [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
   };
   driver.start();
@@ -914,7 +916,7 @@ TEST(DesktopOnScreen, TheProgressBarFillsWithTheShotCount) {
 
   for (const char* name : {"reference.mp4", "clip.mp4"}) ASSERT_TRUE(write_file(temp / name, "video"));
   const DeskServices services{
-      [&checked](RunRequest, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+      [&checked](RunRequest, ProgressSink& sink, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
         sink.report("TikTok");
         sink.report_shots(3, 12);
         while (!checked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
