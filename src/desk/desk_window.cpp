@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/replace_all.h"
+#include "common/utf8.h"
+
 namespace kadrel::desk {
 
 namespace {
@@ -16,31 +19,47 @@ constexpr Font BOLD_13{13, true};
 constexpr Font BOLD_22{22, true};
 constexpr double EVENT_WAIT_SECONDS = 0.5;
 
+// How the editor follows the window: a column of fixed width, centred; the
+// brief takes any extra height, what lies above it keeps to the top and the
+// rest to the bottom.
+constexpr unsigned CENTRED = ViewMinXMargin | ViewMaxXMargin;
+constexpr unsigned TOP = CENTRED | ViewMinYMargin;
+constexpr unsigned BOTTOM = CENTRED;
+constexpr unsigned TALL = CENTRED | ViewHeightSizable;
+
 struct RowSpec {
   const char* title;
   const char* default_subtitle;
   const char* symbol;
   DeskAction action;
   double top;  // measured down from the content's top edge
+  char mnemonic;  // with Alt, presses the row's button
 };
 
 constexpr std::array<RowSpec, 3> ROW_SPECS{{
-    {"Style reference", "One video to guide the pacing", "film", DeskAction::ChooseReference, 225},
-    {"Footage", "1\u201324 original clips", "rectangle.stack", DeskAction::ChooseFootage, 284},
-    {"Output folder", "Where to save the finished edits", "folder", DeskAction::ChooseOutput, 343},
+    {"Style reference", "One video to guide the pacing", "film", DeskAction::ChooseReference, 225, 'S'},
+    {"Footage", "1\u201324 original clips", "rectangle.stack", DeskAction::ChooseFootage, 284, 'F'},
+    {"Output folder", "Where to save the finished edits", "folder", DeskAction::ChooseOutput, 343, 'O'},
 }};
 
+// The mnemonics of the rest of the window, none shared with the rows'.
+constexpr char BRIEF_MNEMONIC = 'E';
+constexpr char REVIEW_MNEMONIC = 'R';
+constexpr char SEND_MNEMONIC = 't';
+constexpr char CREATE_MNEMONIC = 'C';
+
 std::shared_ptr<Label> addLabel(Toolkit& toolkit, View& parent, std::string text, Rect frame, Font font,
-                                Colour colour = Colour::Label) {
+                                unsigned autoresizing, Colour colour = Colour::Label) {
   auto label = toolkit.makeLabel(std::move(text));
   label->setFont(font);
   label->setTextColour(colour);
   label->setFrame(frame);
+  label->setAutoresizingMask(autoresizing);
   parent.addSubview(label);
   return label;
 }
 
-void addCard(Toolkit& toolkit, View& parent, Rect frame) {
+void addCard(Toolkit& toolkit, View& parent, Rect frame, unsigned autoresizing) {
   auto card = toolkit.makeBox();
   card->setBorderWidth(0);
   card->setCornerRadius(14);
@@ -48,6 +67,7 @@ void addCard(Toolkit& toolkit, View& parent, Rect frame) {
   card->setBorderColour(Colour::Separator);
   card->setBorderWidth(0.5);
   card->setFrame(frame);
+  card->setAutoresizingMask(autoresizing);
   parent.addSubview(card);
 }
 
@@ -58,29 +78,82 @@ std::string withoutTrailingEllipsis(std::string title) {
   return title;
 }
 
-MainMenu mainMenu(Window& window) {
+KeyEquivalent command(const char* key, unsigned modifiers = CommandModifier) { return {key, modifiers}; }
+
+HelpPage helpPage() {
+  const std::string show_folder(systemText(SystemText::ShowFolder));
+  const std::string send(systemText(SystemText::SendTitle));
   return {
-      {"Kadrel",
+      "Kadrel Help",
+      {
+          "Kadrel makes five short-video drafts, one each for Instagram, TikTok, Facebook, YouTube and X, from a "
+          "short brief, one style-reference video and 1\u201324 footage clips. Everything happens on this computer; "
+          "nothing is published.",
+          "1. Write the brief: the story, the audience, the pace and the language (English or Thai), at most 8192 "
+          "bytes. A Thai letter takes three bytes; the size shows once the brief nears the limit.",
+          "2. Choose the style reference: one video whose cutting rhythm the drafts follow.",
+          "3. Choose 1\u201324 footage clips (MOV, MP4 or M4V files).",
+          "4. Choose the output folder. Each run makes a new Kadrel-\u2026 folder in it.",
+          "5. Create five cuts (Ctrl+Return). The run can be cancelled with Cancel or Escape; its folder is then "
+          "left without Ready.txt.",
+          "Review shows the drafts with their cut lists, texts and editing guide in this window; " + show_folder +
+              " opens the run folder. " + send + " opens one draft or all five in the editor.",
+          "The same run works on the command line: kadrel --preview BRIEF OUTPUT_DIR REFERENCE FOOTAGE\u2026",
+      },
+  };
+}
+
+MainMenu mainMenu(Window& window) {
+  MainMenu menu;
+  menu.sections = {
+      {
+          {MENU_SHORTCUTS, MenuCommand::ShowShortcuts, command("?")},
+          {MENU_HELP, MenuCommand::ShowHelp, command("F1", NoModifier)},
+          {MENU_ABOUT, MenuCommand::ShowAbout, std::nullopt},
+      },
+      {
+          {MENU_QUIT, MenuCommand::Close, command("q"), &window},
+      },
+  };
+  menu.keys = {
+      {"Undo", MenuCommand::Undo, command("z")},
+      {"Redo", MenuCommand::Redo, command("z", CommandModifier | ShiftModifier)},
+      {"Cut", MenuCommand::Cut, command("x")},
+      {"Copy", MenuCommand::Copy, command("c")},
+      {"Paste", MenuCommand::Paste, command("v")},
+      {"Select All", MenuCommand::SelectAll, command("a")},
+      {"Minimize", MenuCommand::Miniaturize, command("m")},
+      {"Close", MenuCommand::Close, command("w")},
+  };
+  menu.shortcuts = {
+      {"Making cuts",
        {
-           {"Hide Kadrel", MenuCommand::Hide, "h"},
-           {"Quit Kadrel", MenuCommand::Close, "q", &window},
+           {command(KEY_RETURN), CREATE_TITLE},
+           {command(KEY_ESCAPE, NoModifier), "Cancel the run"},
+           {command(KEY_ESCAPE, NoModifier), "Back to the editor from the review"},
        }},
-      {"Edit",
+      {"Brief",
        {
-           {"Undo", MenuCommand::Undo, "z"},
-           {"Redo", MenuCommand::Redo, "Z"},
-           {"", MenuCommand::Separator, ""},
-           {"Cut", MenuCommand::Cut, "x"},
-           {"Copy", MenuCommand::Copy, "c"},
-           {"Paste", MenuCommand::Paste, "v"},
-           {"Select All", MenuCommand::SelectAll, "a"},
+           {command("z"), "Undo"},
+           {command("z", CommandModifier | ShiftModifier), "Redo"},
+           {command("x"), "Cut"},
+           {command("c"), "Copy"},
+           {command("v"), "Paste"},
+           {command("a"), "Select all"},
        }},
       {"Window",
        {
-           {"Minimize", MenuCommand::Miniaturize, "m"},
-           {"Close", MenuCommand::Close, "w"},
+           {command("F10", NoModifier), "Open the main menu"},
+           {command("?"), "Keyboard shortcuts"},
+           {command("F1", NoModifier), "Help"},
+           {command("m"), "Minimize the window"},
+           {command("w"), "Close the window"},
+           {command("q"), "Quit"},
        }},
   };
+  menu.about = {WINDOW_TITLE, std::string(programVersion()), LICENCE, ABOUT_COMMENTS};
+  menu.help = helpPage();
+  return menu;
 }
 
 }  // namespace
@@ -102,8 +175,22 @@ class KadrelDeskDelegate::TableBorrow {
   KadrelDeskDelegate& owner_;
 };
 
-KadrelDeskDelegate::KadrelDeskDelegate(std::shared_ptr<TextView> text_view, std::shared_ptr<Label> placeholder)
-    : text_view_(std::move(text_view)), placeholder_(std::move(placeholder)) {}
+std::string_view programVersion() { return KADREL_VERSION; }
+
+std::size_t briefBytes(std::string_view typed) {
+  return is_valid_utf8(typed) ? trim_unicode(typed).size() : typed.size();
+}
+
+std::string briefSizeText(std::string_view typed, std::size_t limit) {
+  const std::size_t bytes = briefBytes(typed);
+  if (limit == 0 || bytes + BRIEF_SIZE_SHOWN_WITHIN < limit) return "";
+  const std::string line = replace_all(bytes > limit ? BRIEF_SIZE_OVER : BRIEF_SIZE, "{bytes}", std::to_string(bytes));
+  return replace_all(line, "{limit}", std::to_string(limit));
+}
+
+KadrelDeskDelegate::KadrelDeskDelegate(std::shared_ptr<TextView> text_view, std::shared_ptr<Label> placeholder,
+                                       std::shared_ptr<Label> brief_size)
+    : text_view_(std::move(text_view)), placeholder_(std::move(placeholder)), brief_size_(std::move(brief_size)) {}
 
 void KadrelDeskDelegate::kadrelPress(Button& sender) {
   if (pending_ != NO_ACTION) return;
@@ -115,6 +202,20 @@ void KadrelDeskDelegate::kadrelPress(Button& sender) {
 void KadrelDeskDelegate::textDidChange(TextView& view) {
   // Any text hides the hint, white space included.
   placeholder_->setHidden(!view.string().empty());
+  const std::string size = briefSizeText(view.string(), brief_limit_);
+  if (size != brief_size_->string()) brief_size_->setString(size);
+  if (brief_size_->isHidden() != size.empty()) brief_size_->setHidden(size.empty());
+}
+
+void KadrelDeskDelegate::setBriefLimit(std::size_t bytes) {
+  brief_limit_ = bytes;
+  textDidChange(*text_view_);
+}
+
+bool KadrelDeskDelegate::windowShouldClose(Window&) {
+  if (!holds_closes_) return true;
+  close_requested_ = true;
+  return false;
 }
 
 void KadrelDeskDelegate::windowWillClose(Window&) { pending_ = static_cast<std::uint8_t>(DeskAction::WindowClosed); }
@@ -131,7 +232,8 @@ void KadrelDeskDelegate::truncateActions(std::size_t count) {
 }
 
 std::shared_ptr<Button> addActionButton(KadrelDeskDelegate& delegate, View& parent, DeskAction action,
-                                        std::string title, std::optional<std::string_view> symbol, Rect frame) {
+                                        std::string title, std::optional<std::string_view> symbol, Rect frame,
+                                        unsigned autoresizing) {
   KadrelDeskDelegate* target = &delegate;
   auto button = parent.toolkit().makeButton(std::move(title), [target](Button& sender) { target->kadrelPress(sender); });
   button->setTag(delegate.appendAction(action));
@@ -142,6 +244,7 @@ std::shared_ptr<Button> addActionButton(KadrelDeskDelegate& delegate, View& pare
     }
   }
   button->setFrame(frame);
+  button->setAutoresizingMask(autoresizing);
   parent.addSubview(button);
   return button;
 }
@@ -163,24 +266,29 @@ std::expected<std::unique_ptr<DeskWindow>, std::string> DeskWindow::create(Toolk
 
   std::shared_ptr<View> content = window.contentView();
   if (!content) return std::unexpected(NEEDS_CONTENT_VIEW);
+  window.setContentMinSize(DESK_CONTENT_SIZE);
 
   auto icon = toolkit.makeImageView();
   icon->setImage(toolkit.applicationIconImage());
   icon->setFrame({21, 483, 40, 40});
+  icon->setAutoresizingMask(TOP);
   content->addSubview(icon);
-  addLabel(toolkit, *content, WINDOW_TITLE, {68, 487, 108, 30}, BOLD_22);
-  addCard(toolkit, *content, {22, 317, 520, 147});
-  addCard(toolkit, *content, {22, 124, 520, 177});
-  addLabel(toolkit, *content, BRIEF_HEADING, {38, 429, 144, 20}, BOLD_13);
-  auto platforms = addLabel(toolkit, *content, PLATFORM_LINE, {190, 430, 335, 18}, SYSTEM_12, Colour::SecondaryLabel);
+  addLabel(toolkit, *content, WINDOW_TITLE, {68, 487, 108, 30}, BOLD_22, TOP);
+  addCard(toolkit, *content, {22, 317, 520, 147}, TALL);
+  addCard(toolkit, *content, {22, 124, 520, 177}, BOTTOM);
+  auto heading = addLabel(toolkit, *content, BRIEF_HEADING, {38, 429, 144, 20}, BOLD_13, TOP);
+  auto platforms =
+      addLabel(toolkit, *content, PLATFORM_LINE, {190, 430, 335, 18}, SYSTEM_12, TOP, Colour::SecondaryLabel);
   platforms->setAlignment(TextAlignment::Right);
   auto placeholder =
-      addLabel(toolkit, *content, BRIEF_PLACEHOLDER, {38, 394, 480, 24}, SYSTEM_15, Colour::PlaceholderText);
+      addLabel(toolkit, *content, BRIEF_PLACEHOLDER, {38, 394, 480, 24}, SYSTEM_15, TOP, Colour::PlaceholderText);
   placeholder->setAccessibilityElement(false);
   desk->placeholder_ = placeholder;
 
+  // The editor leaves a line at the card's foot for the brief's size near its limit.
   auto scroll = toolkit.makeScrollableTextView();
-  scroll->setFrame({35, 331, 494, 87});
+  scroll->setFrame({35, 337, 494, 81});
+  scroll->setAutoresizingMask(TALL);
   scroll->setBorderType(BorderType::None);
   scroll->setDrawsBackground(false);
   scroll->setAutohidesScrollers(true);
@@ -196,14 +304,21 @@ std::expected<std::unique_ptr<DeskWindow>, std::string> DeskWindow::create(Toolk
   text_view->setFont(SYSTEM_15);
   text_view->setAccessibilityLabel(BRIEF_HEADING);
   content->addSubview(scroll);
+  heading->setMnemonic(BRIEF_MNEMONIC, text_view);
 
-  desk->delegate_ = std::make_unique<KadrelDeskDelegate>(text_view, placeholder);
+  auto brief_size = addLabel(toolkit, *content, "", {285, 320, 244, 15}, Font{11, false}, BOTTOM, Colour::SecondaryLabel);
+  brief_size->setAlignment(TextAlignment::Right);
+  brief_size->setHidden(true);
+  desk->brief_size_ = brief_size;
+
+  desk->delegate_ = std::make_unique<KadrelDeskDelegate>(text_view, placeholder, brief_size);
   KadrelDeskDelegate& delegate = *desk->delegate_;
   window.setDelegate(&delegate);
   text_view->setDelegate(&delegate);
   window.setInitialFirstResponder(text_view);
 
-  auto badge = addLabel(toolkit, *content, PREVIEW_BADGE, {350, 493, 176, 18}, SYSTEM_12, Colour::SecondaryLabel);
+  auto badge =
+      addLabel(toolkit, *content, PREVIEW_BADGE, {350, 493, 176, 18}, SYSTEM_12, TOP, Colour::SecondaryLabel);
   badge->setAlignment(TextAlignment::Right);
 
   for (std::size_t i = 0; i < ROW_SPECS.size(); ++i) {
@@ -218,6 +333,7 @@ std::expected<std::unique_ptr<DeskWindow>, std::string> DeskWindow::create(Toolk
       separator->setCornerRadius(0);
       separator->setFillColour(Colour::Separator);
       separator->setFrame({72, CONTENT_HEIGHT - t - 0.5, 454, 0.5});
+      separator->setAutoresizingMask(BOTTOM);
       content->addSubview(separator);
     }
     auto row_icon = toolkit.makeImageView();
@@ -226,13 +342,16 @@ std::expected<std::unique_ptr<DeskWindow>, std::string> DeskWindow::create(Toolk
     row_icon->setScalesProportionally(true);
     row_icon->setAccessibilityElement(false);
     row_icon->setFrame({39, CONTENT_HEIGHT - (t + 18) - 22, 22, 22});
+    row_icon->setAutoresizingMask(BOTTOM);
     content->addSubview(row_icon);
-    row.title_label = addLabel(toolkit, *content, spec.title, {72, CONTENT_HEIGHT - (t + 10) - 19, 326, 19}, BOLD_13);
-    row.value_label =
-        addLabel(toolkit, *content, "", {72, CONTENT_HEIGHT - (t + 30) - 19, 340, 19}, SYSTEM_12, Colour::SecondaryLabel);
+    row.title_label =
+        addLabel(toolkit, *content, spec.title, {72, CONTENT_HEIGHT - (t + 10) - 19, 326, 19}, BOLD_13, BOTTOM);
+    row.value_label = addLabel(toolkit, *content, "", {72, CONTENT_HEIGHT - (t + 30) - 19, 340, 19}, SYSTEM_12,
+                               BOTTOM, Colour::SecondaryLabel);
     row.value_label->setLineBreakMode(LineBreak::TruncateMiddle);
     row.choose_button = addActionButton(delegate, *content, spec.action, CHOOSE_TITLE, std::nullopt,
-                                        {423, CONTENT_HEIGHT - (t + 14) - 32, 105, 32});
+                                        {423, CONTENT_HEIGHT - (t + 14) - 32, 105, 32}, BOTTOM);
+    row.title_label->setMnemonic(spec.mnemonic, row.choose_button);
   }
 
   auto status = toolkit.makeWrappingLabel("");
@@ -240,19 +359,24 @@ std::expected<std::unique_ptr<DeskWindow>, std::string> DeskWindow::create(Toolk
   status->setFont(SYSTEM_13);
   status->setMaximumNumberOfLines(2);
   status->setFrame({25, 71, 514, 36});
+  status->setAutoresizingMask(BOTTOM);
   content->addSubview(status);
   desk->status_label_ = status;
 
-  desk->review_button_ =
-      addActionButton(delegate, *content, DeskAction::Review, REVIEW_TITLE, "play.rectangle", {22, 25, 103, 40});
+  desk->review_button_ = addActionButton(delegate, *content, DeskAction::Review, REVIEW_TITLE, "play.rectangle",
+                                         {22, 25, 103, 40}, BOTTOM);
+  desk->review_button_->setMnemonic(REVIEW_MNEMONIC);
   desk->send_button_ = addActionButton(delegate, *content, DeskAction::SendToEditor, std::string(SEND_TITLE),
-                                         "arrow.up.forward.square", {135, 25, 158, 40});
-  auto create = addActionButton(delegate, *content, DeskAction::CreateCuts, CREATE_TITLE, "scissors", {354, 24, 188, 42});
+                                       "arrow.up.forward.square", {135, 25, 158, 40}, BOTTOM);
+  desk->send_button_->setMnemonic(SEND_MNEMONIC);
+  auto create = addActionButton(delegate, *content, DeskAction::CreateCuts, CREATE_TITLE, "scissors",
+                                {354, 24, 188, 42}, BOTTOM);
   create->setControlSize(ControlSize::Large);
   create->setBezelColour(Colour::Accent);
   create->setKeyEquivalent(KEY_RETURN);
   create->setKeyEquivalentModifierMask(CommandModifier);
   create->setToolTip(std::string(CREATE_TOOL_TIP));
+  create->setMnemonic(CREATE_MNEMONIC);
   desk->create_button_ = create;
 
   desk->refresh("", "", "", FIRST_STATUS, false, false);

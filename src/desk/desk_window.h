@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "desk/system_texts.h"
@@ -32,6 +33,8 @@ enum class DeskAction : std::uint8_t {
 /// The pending-action value that means nothing is waiting.
 inline constexpr std::uint8_t NO_ACTION = 255;
 
+/// The editor's size as laid out, and its smallest: a larger window centres the
+/// editor and gives the brief the extra height; a smaller one scrolls it.
 inline constexpr Size DESK_CONTENT_SIZE{564, 526};
 inline constexpr const char* WINDOW_TITLE = "Kadrel";
 inline constexpr const char* NEEDS_CONTENT_VIEW = "Kadrel needs a window content view";
@@ -49,20 +52,55 @@ inline constexpr std::string_view SEND_TITLE = systemText(SystemText::SendTitle)
 inline constexpr const char* CREATE_TITLE = "Create five cuts";
 inline constexpr std::string_view CREATE_TOOL_TIP = systemText(SystemText::CreateToolTip);
 
+/// The brief's size is shown once it is this many bytes (trimmed) below its limit.
+inline constexpr std::size_t BRIEF_SIZE_SHOWN_WITHIN = 1024;
+/// "{bytes}" and "{limit}" stand for the numbers.
+inline constexpr const char* BRIEF_SIZE = "{bytes} of {limit} bytes";
+inline constexpr const char* BRIEF_SIZE_OVER = "{bytes} of {limit} bytes: too long";
+
+// The primary menu.
+inline constexpr const char* MENU_SHORTCUTS = "Keyboard Shortcuts";
+inline constexpr const char* MENU_HELP = "Help";
+inline constexpr const char* MENU_ABOUT = "About Kadrel";
+inline constexpr const char* MENU_QUIT = "Quit";
+/// The program's licence, as the about panel names it (SPDX).
+inline constexpr const char* LICENCE = "MIT";
+inline constexpr const char* ABOUT_COMMENTS =
+    "Five short-video drafts from a brief, a style reference and your footage, made on this computer.";
+/// The program's version, from the build.
+std::string_view programVersion();
+
+/// The brief's size line for the text as typed: empty while its trimmed size is
+/// more than BRIEF_SIZE_SHOWN_WITHIN below the limit (or there is no limit),
+/// else BRIEF_SIZE or, over the limit, BRIEF_SIZE_OVER.
+std::string briefSizeText(std::string_view typed, std::size_t limit);
+/// The trimmed brief's size in bytes, as the limit counts it.
+std::size_t briefBytes(std::string_view typed);
+
 /// The window's delegate: target of every button, delegate of the brief
 /// editor and of the window. Keeps the action table (entry i is the action of
 /// the button tagged i) and the one pending action.
 class KadrelDeskDelegate : public TextViewDelegate, public WindowDelegate {
  public:
-  KadrelDeskDelegate(std::shared_ptr<TextView> text_view, std::shared_ptr<Label> placeholder);
+  KadrelDeskDelegate(std::shared_ptr<TextView> text_view, std::shared_ptr<Label> placeholder,
+                     std::shared_ptr<Label> brief_size);
 
   /// The action of every button: the sender's table entry becomes pending,
   /// unless something is pending already or the tag has no entry.
   void kadrelPress(Button& sender);
-  /// Hides the placeholder exactly when the editor holds any text.
+  /// Hides the placeholder exactly when the editor holds any text, and shows
+  /// the brief's size near its limit.
   void textDidChange(TextView& view) override;
+  /// While closes are held, a close the user asks for is kept for
+  /// takeCloseRequest and the window stays open.
+  bool windowShouldClose(Window& window) override;
   /// The window is closing: WindowClosed replaces whatever was pending.
   void windowWillClose(Window& window) override;
+  void setHoldsCloses(bool holds) { holds_closes_ = holds; }
+  /// The brief's limit in bytes, for its size line; 0: no line.
+  void setBriefLimit(std::size_t bytes);
+  /// Whether the user asked to close the window since the last call.
+  bool takeCloseRequest() { return std::exchange(close_requested_, false); }
 
   /// Appends an action to the table and returns its tag.
   long appendAction(DeskAction action);
@@ -81,15 +119,21 @@ class KadrelDeskDelegate : public TextViewDelegate, public WindowDelegate {
 
   std::shared_ptr<TextView> text_view_;
   std::shared_ptr<Label> placeholder_;
+  std::shared_ptr<Label> brief_size_;
   std::vector<std::uint8_t> actions_;
   bool table_borrowed_ = false;
   std::uint8_t pending_ = NO_ACTION;
+  bool holds_closes_ = false;
+  bool close_requested_ = false;
+  std::size_t brief_limit_ = 0;
 };
 
 /// A button whose press makes `action` pending; tagged with the action table's
 /// next index. The symbol is shown before the title when the system knows it.
+/// The button follows its parent's size by `autoresizing` (AutoresizingMask).
 std::shared_ptr<Button> addActionButton(KadrelDeskDelegate& delegate, View& parent, DeskAction action,
-                                        std::string title, std::optional<std::string_view> symbol, Rect frame);
+                                        std::string title, std::optional<std::string_view> symbol, Rect frame,
+                                        unsigned autoresizing = ViewNotSizable);
 
 /// One input row: title, default subtitle, value label and choose button.
 struct DeskRow {
@@ -129,6 +173,7 @@ class DeskWindow {
   const std::array<DeskRow, 3>& rows() const { return rows_; }
   Label& statusLabel() const { return *status_label_; }
   Label& placeholder() const { return *placeholder_; }
+  Label& briefSize() const { return *brief_size_; }
   Button& createButton() const { return *create_button_; }
   Button& reviewButton() const { return *review_button_; }
   Button& sendButton() const { return *send_button_; }
@@ -141,6 +186,7 @@ class DeskWindow {
   std::unique_ptr<Window> window_;
   std::array<DeskRow, 3> rows_;
   std::shared_ptr<Label> placeholder_;
+  std::shared_ptr<Label> brief_size_;
   std::shared_ptr<Label> status_label_;
   std::shared_ptr<Button> create_button_;
   std::shared_ptr<Button> review_button_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "desk/toolkit_scripted.h"
 
 namespace kadrel::desk {
@@ -242,17 +245,183 @@ TEST(DeskWindowTest, QuitFromTheMenuClosesTheWindow) {
   ScriptedToolkit toolkit;
   auto desk = makeDesk(toolkit);
   ASSERT_TRUE(desk);
-  toolkit.queue({Step::menu("Quit Kadrel")});
+  toolkit.queue({Step::menu("Quit")});
   EXPECT_EQ(desk->nextAction(), DeskAction::WindowClosed);
   EXPECT_TRUE(toolkit.mismatches.empty());
+}
 
+std::string keyText(const std::optional<KeyEquivalent>& key) {
+  if (!key) return "-";
+  std::string text;
+  if ((key->modifiers & CommandModifier) != 0) text += "Ctrl+";
+  if ((key->modifiers & ShiftModifier) != 0) text += "Shift+";
+  return text + (key->key == KEY_RETURN ? "Return" : key->key == KEY_ESCAPE ? "Esc" : key->key);
+}
+
+TEST(DeskWindowTest, ThePrimaryMenuAndTheKeys) {
+  ScriptedToolkit toolkit;
+  auto desk = makeDesk(toolkit);
+  ASSERT_TRUE(desk);
+  const MainMenu& menu = toolkit.main_menu;
   std::vector<std::string> lines;
-  for (const auto& submenu : toolkit.main_menu) {
-    for (const auto& item : submenu.items) lines.push_back(submenu.title + " " + item.title + " " + item.key);
+  for (const auto& section : menu.sections) {
+    for (const auto& item : section) lines.push_back(item.title + " " + keyText(item.key));
+    lines.push_back("--");
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"Kadrel Hide Kadrel h", "Kadrel Quit Kadrel q", "Edit Undo z",
-                                             "Edit Redo Z", "Edit  ", "Edit Cut x", "Edit Copy c", "Edit Paste v",
-                                             "Edit Select All a", "Window Minimize m", "Window Close w"}));
+  for (const auto& item : menu.keys) lines.push_back(item.title + " " + keyText(item.key));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Keyboard Shortcuts Ctrl+?", "Help F1", "About Kadrel -", "--",
+                                             "Quit Ctrl+q", "--", "Undo Ctrl+z", "Redo Ctrl+Shift+z", "Cut Ctrl+x",
+                                             "Copy Ctrl+c", "Paste Ctrl+v", "Select All Ctrl+a", "Minimize Ctrl+m",
+                                             "Close Ctrl+w"}));
+  // Every key with an item is in the window of keyboard shortcuts, and so are the buttons' keys.
+  std::vector<std::string> listed;
+  for (const auto& group : menu.shortcuts)
+    for (const auto& shortcut : group.shortcuts) listed.push_back(keyText(shortcut.key));
+  for (const auto& item : menu.keys) EXPECT_NE(std::count(listed.begin(), listed.end(), keyText(item.key)), 0) << item.title;
+  for (const auto& section : menu.sections)
+    for (const auto& item : section)
+      if (item.key) {
+        EXPECT_NE(std::count(listed.begin(), listed.end(), keyText(item.key)), 0) << item.title;
+      }
+  for (const char* key : {"Ctrl+Return", "Esc", "F10"}) EXPECT_NE(std::count(listed.begin(), listed.end(), key), 0) << key;
+
+  EXPECT_EQ(menu.about.name, "Kadrel");
+  EXPECT_EQ(menu.about.version, programVersion());
+  EXPECT_FALSE(programVersion().empty());
+  EXPECT_EQ(menu.about.licence, "MIT");
+  ASSERT_FALSE(menu.help.paragraphs.empty());
+  EXPECT_EQ(menu.help.title, "Kadrel Help");
+
+  toolkit.queue({Step::menu("Keyboard Shortcuts"), Step::menu("Help"), Step::menu("About Kadrel"), Step::menu("Close")});
+  EXPECT_EQ(desk->nextAction(), DeskAction::WindowClosed);
+  EXPECT_EQ(toolkit.menu_panels, (std::vector<std::string>{"shortcuts", "help", "about"}));
+}
+
+TEST(DeskWindowTest, MnemonicsAreUniqueAndPointAtTheirControls) {
+  ScriptedToolkit toolkit;
+  auto desk = makeDesk(toolkit);
+  ASSERT_TRUE(desk);
+  std::string letters;
+  auto take = [&](char letter, const std::string& text, const std::string& what) {
+    ASSERT_NE(letter, 0) << what;
+    EXPECT_NE(text.find(letter), std::string::npos) << what << ": the letter is in its text";
+    EXPECT_EQ(letters.find(static_cast<char>(std::tolower(letter))), std::string::npos) << what << " shares its letter";
+    letters += static_cast<char>(std::tolower(letter));
+  };
+  for (const DeskRow& row : desk->rows()) {
+    take(row.title_label->mnemonic(), row.title_label->string(), row.title);
+    EXPECT_EQ(row.title_label->mnemonicTarget().lock().get(), row.choose_button.get()) << row.title;
+  }
+  for (const auto& child : desk->window().contentView()->subviews()) {
+    if (child->kind() != ViewKind::Label) continue;
+    const auto& label = static_cast<const Label&>(*child);
+    if (label.string() != "Editing brief") continue;
+    take(label.mnemonic(), label.string(), "the brief's heading");
+    EXPECT_EQ(label.mnemonicTarget().lock().get(), &desk->delegate().textView());
+  }
+  for (Button* button : {&desk->reviewButton(), &desk->sendButton(), &desk->createButton()})
+    take(button->mnemonic(), button->title(), button->title());
+  EXPECT_EQ(letters.size(), 7u);
+}
+
+TEST(DeskWindowTest, AlertButtonsTakeTheirFirstFreeLetter) {
+  ScriptedToolkit toolkit;
+  auto alert = toolkit.makeAlert();
+  for (const char* title : {"Cancel", "All five", "Instagram", "TikTok", "Facebook", "YouTube", "X", "Cut", "..."})
+    alert->addButtonWithTitle(title);
+  std::string letters;
+  for (const auto& button : alert->buttons()) letters += button->mnemonic() != 0 ? button->mnemonic() : '-';
+  EXPECT_EQ(letters, "CAITFYXu-");
+}
+
+TEST(DeskWindowTest, ALargerWindowCentresTheEditorAndGivesTheBriefTheHeight) {
+  ScriptedToolkit toolkit;
+  auto desk = makeDesk(toolkit);
+  ASSERT_TRUE(desk);
+  const View& content = *desk->window().contentView();
+  EXPECT_EQ(desk->window().contentMinSize(), DESK_CONTENT_SIZE);
+  std::vector<Rect> before;
+  for (const auto& child : content.subviews()) before.push_back(child->frame());
+  const View* brief = nullptr;
+  for (const auto& child : content.subviews())
+    if (child->kind() == ViewKind::ScrollView) brief = child.get();
+  ASSERT_NE(brief, nullptr);
+  const Rect brief_before = brief->frame();
+
+  struct Case {
+    Size asked;
+    Size laid_out;  // never below the minimum
+  };
+  const Case cases[] = {{{900, 700}, {900, 700}}, {{564, 800}, {564, 800}}, {{400, 300}, {564, 526}}, {{564, 526}, {564, 526}}};
+  for (const Case& c : cases) {
+    toolkit.resizeMainWindow(c.asked);
+    EXPECT_EQ(desk->window().contentSize(), c.laid_out) << c.asked.width << "x" << c.asked.height;
+    EXPECT_EQ(content.frame(), (Rect{0, 0, c.laid_out.width, c.laid_out.height}));
+    const double dx = (c.laid_out.width - DESK_CONTENT_SIZE.width) / 2, dy = c.laid_out.height - DESK_CONTENT_SIZE.height;
+    for (std::size_t i = 0; i < content.subviews().size(); ++i) {
+      const View& child = *content.subviews()[i];
+      const Rect& was = before[i];
+      const Rect now = child.frame();
+      EXPECT_DOUBLE_EQ(now.x, was.x + dx) << ScriptedToolkit::describe(child) << " keeps in the centred column";
+      EXPECT_DOUBLE_EQ(now.width, was.width) << ScriptedToolkit::describe(child);
+      // What reaches the brief's top (the hint over it included): up by the extra
+      // height; what lies below: in place; the brief and its card grow.
+      const bool above = was.y + was.height >= brief_before.y + brief_before.height;
+      const bool grows = (child.autoresizingMask() & ViewHeightSizable) != 0;
+      if (grows) {
+        EXPECT_DOUBLE_EQ(now.height, was.height + dy) << ScriptedToolkit::describe(child);
+        EXPECT_DOUBLE_EQ(now.y, was.y) << ScriptedToolkit::describe(child);
+      } else {
+        EXPECT_DOUBLE_EQ(now.height, was.height) << ScriptedToolkit::describe(child);
+        EXPECT_DOUBLE_EQ(now.y, was.y + (above ? dy : 0)) << ScriptedToolkit::describe(child);
+      }
+    }
+  }
+}
+
+TEST(DeskWindowTest, TheBriefShowsItsSizeNearTheLimit) {
+  const std::size_t limit = 8192;
+  const struct {
+    std::string typed;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {std::string(limit - 1025, 'b'), ""},
+      {std::string(limit - 1024, 'b'), "7168 of 8192 bytes"},
+      {"  " + std::string(limit, 'b') + "\n", "8192 of 8192 bytes"},
+      {std::string(9000, 'b'), "9000 of 8192 bytes: too long"},
+      // Thai letters take three bytes each: 2731 of them pass the limit.
+      {[] { std::string t; for (int i = 0; i < 2731; ++i) t += "\u0e01"; return t; }(), "8193 of 8192 bytes: too long"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(briefSizeText(c.typed, limit), c.shown) << c.typed.size();
+  EXPECT_EQ(briefSizeText(std::string(9000, 'b'), 0), "") << "no limit, no line";
+
+  ScriptedToolkit toolkit;
+  auto desk = makeDesk(toolkit);
+  ASSERT_TRUE(desk);
+  EXPECT_TRUE(desk->briefSize().isHidden());
+  desk->delegate().setBriefLimit(limit);
+  desk->delegate().textView().userDidEdit(std::string(9000, 'b'));
+  EXPECT_FALSE(desk->briefSize().isHidden());
+  EXPECT_EQ(desk->briefSize().string(), "9000 of 8192 bytes: too long");
+  desk->delegate().textView().userDidEdit("Short");
+  EXPECT_TRUE(desk->briefSize().isHidden());
+}
+
+TEST(DeskWindowTest, AHeldCloseKeepsTheWindowOpenAndIsReported) {
+  ScriptedToolkit toolkit;
+  auto desk = makeDesk(toolkit);
+  ASSERT_TRUE(desk);
+  desk->delegate().setHoldsCloses(true);
+  desk->window().performClose();
+  EXPECT_TRUE(desk->window().isVisible());
+  EXPECT_EQ(desk->delegate().pending(), NO_ACTION);
+  EXPECT_TRUE(desk->delegate().takeCloseRequest());
+  EXPECT_FALSE(desk->delegate().takeCloseRequest()) << "taken once";
+  desk->delegate().setHoldsCloses(false);
+  desk->window().performClose();
+  EXPECT_FALSE(desk->window().isVisible());
+  EXPECT_EQ(desk->nextAction(), DeskAction::WindowClosed);
 }
 
 TEST(DeskWindowTest, PlaceholderFollowsTheEditorsText) {

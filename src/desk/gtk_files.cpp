@@ -1,7 +1,10 @@
-// The GTK backend's file dialogs and the file manager: native open panels run
-// modally over the main window, and "show this folder" through the desktop's
-// file manager service, else the default handler for folders.
+// The GTK backend's file dialogs and the file manager: native open panels
+// (through the desktop portal where there is one) run modally over the main
+// window, each opening in the folder last chosen in it, which is kept in the
+// user's state folder; and "show this folder" through the desktop's file
+// manager service, else the default handler for folders.
 #include <cctype>
+#include <system_error>
 
 #include "desk/gtk_toolkit.h"
 #include "system/default_handler.h"
@@ -11,6 +14,51 @@ namespace kadrel::desk::gtk {
 namespace {
 
 constexpr int FILE_MANAGER_TIMEOUT_MS = 5000;
+// $XDG_STATE_HOME/kadrel/pickers.ini: in the group "Folders", the last folder of each panel by its identifier.
+constexpr const char* STATE_FOLDER = "kadrel";
+constexpr const char* PICKERS_FILE = "pickers.ini";
+constexpr const char* FOLDERS_GROUP = "Folders";
+
+std::filesystem::path pickersFile() { return std::filesystem::path(g_get_user_state_dir()) / STATE_FOLDER / PICKERS_FILE; }
+
+bool isFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+// The folder last chosen in the panel of this identifier, if it is still a folder.
+std::optional<std::filesystem::path> rememberedFolder(const std::string& identifier) {
+  if (identifier.empty()) return std::nullopt;
+  GKeyFile* file = g_key_file_new();
+  std::optional<std::filesystem::path> folder;
+  if (g_key_file_load_from_file(file, pickersFile().c_str(), G_KEY_FILE_NONE, nullptr)) {
+    // Paths are kept as the file system's bytes (the key file holds them escaped).
+    gchar* value = g_key_file_get_value(file, FOLDERS_GROUP, identifier.c_str(), nullptr);
+    if (value != nullptr) {
+      gchar* path = g_strcompress(value);
+      if (isFolder(path)) folder = std::filesystem::path(path);
+      g_free(path);
+      g_free(value);
+    }
+  }
+  g_key_file_free(file);
+  return folder;
+}
+
+// Keeps the folder for the panel's next run; a state file that cannot be written is no error.
+void rememberFolder(const std::string& identifier, const std::filesystem::path& folder) {
+  if (identifier.empty()) return;
+  const std::filesystem::path path = pickersFile();
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  GKeyFile* file = g_key_file_new();
+  g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
+  gchar* value = g_strescape(folder.c_str(), nullptr);
+  g_key_file_set_value(file, FOLDERS_GROUP, identifier.c_str(), value);
+  g_free(value);
+  g_key_file_save_to_file(file, path.c_str(), nullptr);
+  g_key_file_free(file);
+}
 
 // Opens each folder with the desktop's default handler, started through the
 // child door like every program; false when one could not be started.
@@ -25,10 +73,11 @@ bool showFolders(const std::vector<std::filesystem::path>& paths) {
 
 std::optional<std::vector<std::filesystem::path>> GtkToolkit::runOpenPanel(const OpenPanelOptions& options) {
   const bool folder = options.kind == OpenPanelKind::OneFolder;
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(
       options.message.c_str(), parentWindow(), folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-      "_Cancel", GTK_RESPONSE_CANCEL, folder ? "_Choose" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+      folder ? "_Choose" : "_Open", "_Cancel");
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_select_multiple(chooser, options.kind == OpenPanelKind::SeveralFiles);
   if (!options.extensions.empty()) {
@@ -51,8 +100,15 @@ std::optional<std::vector<std::filesystem::path>> GtkToolkit::runOpenPanel(const
     }
     gtk_file_chooser_add_filter(chooser, filter);
   }
+  // The folder last chosen here, else the one given for the first time, else the
+  // home folder: never GTK's "Recent", where a folder typed after Ctrl+L cannot be chosen.
+  std::optional<std::filesystem::path> start = rememberedFolder(options.identifier);
+  if (!start && options.directory && isFolder(*options.directory)) start = options.directory;
+  if (!start) start = std::filesystem::path(g_get_home_dir());
+  gtk_file_chooser_set_current_folder(chooser, start->c_str());
+
   ++modal_depth_;
-  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(native));
   --modal_depth_;
   std::optional<std::vector<std::filesystem::path>> chosen;
   if (response == GTK_RESPONSE_ACCEPT) {
@@ -65,9 +121,16 @@ std::optional<std::vector<std::filesystem::path>> GtkToolkit::runOpenPanel(const
     g_slist_free(names);
     if (chosen->empty()) chosen.reset();
   }
-  gtk_widget_destroy(dialog);
+  g_object_unref(native);
+  if (chosen) rememberFolder(options.identifier, folder ? chosen->front() : chosen->front().parent_path());
   returnFocus();
   return chosen;
+}
+
+std::optional<std::filesystem::path> GtkToolkit::videosFolder() const {
+  const gchar* videos = g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS);
+  if (videos == nullptr) return std::nullopt;
+  return std::filesystem::path(videos);
 }
 
 bool GtkToolkit::activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) {

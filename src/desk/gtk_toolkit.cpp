@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "common/file_url.h"
 #include "common/number_text.h"
@@ -157,24 +158,41 @@ void GtkToolkit::setMainMenu(const MainMenu& menu) {
 }
 
 ModalSession GtkToolkit::beginModalSession(Window& window) {
-  if (WindowPeer* peer = peerOf(window)) {
-    // Nothing ends the session but its owner: the dialog can only be moved.
-    makeModalDialog(peer->window, GDK_FUNC_MOVE);
+  WindowPeer* peer = peerOf(window);
+  if (peer != nullptr && (peer->alert == nullptr || !peer->alert->destroyed)) {
+    // The dialog can be moved, and closed, which answers as its cancel button.
+    makeModalDialog(peer->window, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+    if (g_object_get_data(G_OBJECT(peer->window), "kadrel-session-keys") == nullptr) {
+      g_signal_connect(peer->window, "key-press-event",
+                       G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer data) -> gboolean {
+                         return static_cast<GtkToolkit*>(data)->sessionKeyPressed(event);
+                       }),
+                       this);
+      g_object_set_data(G_OBJECT(peer->window), "kadrel-session-keys", GUINT_TO_POINTER(1));
+    }
+    if (peer->alert != nullptr) peer->alert->answer = MODAL_CONTINUE;
     gtk_widget_show_all(peer->window);
     gtk_window_present(GTK_WINDOW(peer->window));
   }
   ++modal_depth_;
+  ++session_depth_;
   return ModalSession{&window};
 }
 
-void GtkToolkit::runModalSession(ModalSession&) {
+int GtkToolkit::runModalSession(ModalSession& session) {
   for (int i = 0; i < SESSION_EVENT_LIMIT && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+  WindowPeer* peer = session.window != nullptr ? peerOf(*session.window) : nullptr;
+  if (peer == nullptr || peer->alert == nullptr) return MODAL_CONTINUE;
+  if (peer->alert->destroyed) return MODAL_ABORT;
+  return std::exchange(peer->alert->answer, MODAL_CONTINUE);
 }
 
 void GtkToolkit::endModalSession(ModalSession& session) {
-  if (session.window != nullptr && peerOf(*session.window) != nullptr)
-    gtk_window_set_modal(GTK_WINDOW(peerOf(*session.window)->window), FALSE);
+  WindowPeer* peer = session.window != nullptr ? peerOf(*session.window) : nullptr;
+  if (peer != nullptr && (peer->alert == nullptr || !peer->alert->destroyed))
+    gtk_window_set_modal(GTK_WINDOW(peer->window), FALSE);
   --modal_depth_;
+  --session_depth_;
   restoreMainWindow();
 }
 

@@ -18,6 +18,8 @@
 namespace kadrel::desk::gtk {
 
 inline constexpr const char* APPLICATION_NAME = "Kadrel";
+/// The primary menu button's tool tip and accessible name.
+inline constexpr const char* MAIN_MENU_NAME = "Main Menu";
 
 struct Rgba {
   double r, g, b, a;
@@ -37,7 +39,9 @@ GdkPixbuf* applicationIconPixbuf(int size);
 struct Peer {
   View* view = nullptr;
   GtkWidget* widget = nullptr;  ///< placed in the parent
-  GtkWidget* inner = nullptr;   ///< the text view of a scroll view's document
+  GtkWidget* inner = nullptr;   ///< the text view of a scroll view's document, a web view's page
+  GtkWidget* loading = nullptr;  ///< a web view's label shown until its page is drawn
+  bool window_content = false;  ///< a window's content: its size follows the window, not its frame
   GtkCssProvider* provider = nullptr;
   std::string css_text;
   guint pulse = 0;
@@ -47,18 +51,31 @@ struct Peer {
   WebKitUserContentManager* content_manager = nullptr;
 };
 
+struct AlertPeer;
+
 struct WindowPeer {
   Window* model = nullptr;
   GtkWidget* window = nullptr;
   GtkWidget* header = nullptr;
   GtkWidget* title = nullptr;
+  GtkWidget* scroller = nullptr;   ///< scrolls the content when the window is smaller than its minimum
   GtkWidget* installed = nullptr;  ///< the content widget now inside the window
+  gulong allocated = 0;            ///< the installed content's size-allocate handler
+  GtkWidget* menu_button = nullptr;
+  AlertPeer* alert = nullptr;      ///< an alert's window: its alert
+  bool sized = false;              ///< the first size has been given
+  Size laid_out;                   ///< the content size last asked for or laid out
+  Size pending;                    ///< the content size to lay out next
+  guint relayout = 0;              ///< the idle that lays it out
 };
 
 struct AlertPeer {
+  Alert* model = nullptr;
   GtkWidget* dialog = nullptr;
   std::size_t buttons_added = 0;
   bool accessory_added = false;
+  int answer = MODAL_CONTINUE;  ///< a modal session's answer, not yet collected
+  bool destroyed = false;       ///< the dialog is gone (destroyed from outside)
 };
 
 inline Peer* peerOf(const View& view) { return static_cast<Peer*>(view.peer); }
@@ -81,12 +98,13 @@ class GtkToolkit final : public Toolkit {
   bool dispatchNextEvent(double seconds) override;
   void setMainMenu(const MainMenu& menu) override;
   ModalSession beginModalSession(Window& window) override;
-  void runModalSession(ModalSession& session) override;
+  int runModalSession(ModalSession& session) override;
   void endModalSession(ModalSession& session) override;
 
   // Open panels and the file manager (gtk_files.cpp).
   std::optional<std::vector<std::filesystem::path>> runOpenPanel(const OpenPanelOptions& options) override;
   bool activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) override;
+  std::optional<std::filesystem::path> videosFolder() const override;
 
   // Views (gtk_views.cpp).
   void viewCreated(View& view) override;
@@ -109,6 +127,7 @@ class GtkToolkit final : public Toolkit {
   void windowOrderFront(Window& window) override;
   void windowOrderOut(Window& window) override;
   void windowMiniaturize(Window& window) override;
+  void windowMinSizeChanged(Window& window) override;
   void windowFocus(Window& window, View& view) override;
   void alertCreated(Alert& alert) override;
   void alertDestroyed(Alert& alert) override;
@@ -124,6 +143,19 @@ class GtkToolkit final : public Toolkit {
   void installMenu(Window& window);
   void perform(const MenuItem& item);
   gboolean keyPressed(Window& window, GdkEventKey* event);
+  /// A key pressed in a modal session's dialog: the main menu's closing keys still ask to close.
+  gboolean sessionKeyPressed(GdkEventKey* event);
+  void showAbout();
+  void showHelp();
+  void showShortcuts();
+  /// Runs a dialog of ours modally over the main window, then gives the keyboard back.
+  void runDialog(GtkWidget* dialog);
+  /// The content is laid out at the size GTK gave it, never below its minimum.
+  static void contentAllocated(WindowPeer& peer, const GdkRectangle& allocation);
+  /// Sizes the window to its content size and its minimum, both within the screen.
+  void applySize(WindowPeer& peer);
+  /// Keeps the focused widget in sight when the content scrolls.
+  static void scrollToFocus(WindowPeer& peer, GtkWidget* focus);
   std::vector<Peer*> textPeers() const;
   GtkWindow* parentWindow() const;
   static double screenHeight();
@@ -147,7 +179,8 @@ class GtkToolkit final : public Toolkit {
 
   Window* main_window_ = nullptr;
   MainMenu menu_;
-  int modal_depth_ = 0;
+  int modal_depth_ = 0;    ///< alerts, panels and sessions running
+  int session_depth_ = 0;  ///< of them, modal sessions: the main window's close then goes to its delegate
 
 };
 

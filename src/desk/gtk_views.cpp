@@ -1,5 +1,5 @@
 // The GTK backend's views: one GTK widget per view of the layer, kept in step
-// with the view's state, placed in a GtkFixed with y flipped; the brief
+// with the view's state, placed in a GtkLayout with y flipped; the brief
 // editor's undo history; and WebKit views limited to their folder.
 #include <algorithm>
 #include <cmath>
@@ -117,8 +117,32 @@ gboolean pulseProgress(gpointer data) {
   gtk_progress_bar_pulse(GTK_PROGRESS_BAR(data));
   return G_SOURCE_CONTINUE;
 }
+// The title with the mnemonic marked as GTK reads it: "_" before the first
+// occurrence of the letter, and the title's own underscores doubled.
+std::string mnemonicText(const std::string& title, char letter) {
+  std::string out;
+  bool marked = letter == 0;
+  for (char c : title) {
+    if (c == '_') out += '_';
+    if (!marked && c == letter) {
+      out += '_';
+      marked = true;
+    }
+    out += c;
+  }
+  return out;
+}
+
 void applyLabel(Label& label, GtkLabel* widget) {
-  gtk_label_set_text(widget, label.string().c_str());
+  if (label.mnemonic() != 0) {
+    gtk_label_set_text_with_mnemonic(widget, mnemonicText(label.string(), label.mnemonic()).c_str());
+    if (auto target = label.mnemonicTarget().lock(); target && peerOf(*target) != nullptr) {
+      Peer* peer = peerOf(*target);
+      gtk_label_set_mnemonic_widget(widget, peer->inner != nullptr ? peer->inner : peer->widget);
+    }
+  } else {
+    gtk_label_set_text(widget, label.string().c_str());
+  }
   PangoAttrList* attributes = labelAttributes(label);
   gtk_label_set_attributes(widget, attributes);
   pango_attr_list_unref(attributes);
@@ -161,7 +185,11 @@ void applyTextView(TextView& view, Peer& peer) {
 
 void applyButton(Button& button, Peer& peer) {
   GtkButton* widget = GTK_BUTTON(peer.widget);
-  gtk_button_set_label(widget, button.title().c_str());
+  gtk_button_set_use_underline(widget, button.mnemonic() != 0);
+  gtk_button_set_label(widget, mnemonicText(button.title(), button.mnemonic()).c_str());
+  // What a screen reader says is the title, without the mnemonic's mark.
+  if (button.accessibilityLabel().empty())
+    atk_object_set_name(gtk_widget_get_accessible(peer.widget), button.title().c_str());
   gtk_widget_set_sensitive(peer.widget, button.isEnabled());
   if (button.image() && !button.image()->symbol.empty()) {
     GtkWidget* image = gtk_image_new_from_icon_name(iconName(button.image()->symbol).c_str(), GTK_ICON_SIZE_BUTTON);
@@ -197,7 +225,7 @@ void GtkToolkit::viewCreated(View& view) {
   view.peer = peer;
   GtkWidget* widget = nullptr;
   switch (view.kind()) {
-    case ViewKind::Container: widget = gtk_fixed_new(); break;
+    case ViewKind::Container: widget = gtk_layout_new(nullptr, nullptr); break;
     case ViewKind::Label: widget = gtk_label_new(nullptr); break;
     case ViewKind::Box:
       widget = gtk_drawing_area_new();
@@ -211,6 +239,8 @@ void GtkToolkit::viewCreated(View& view) {
     case ViewKind::TextView: {
       widget = gtk_text_view_new();
       gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(widget), GTK_WRAP_WORD_CHAR);
+      // Tab moves on to the next control, as in a form; a brief has no use for tab characters.
+      gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(widget), FALSE);
       gtk_text_view_set_left_margin(GTK_TEXT_VIEW(widget), 4);
       gtk_text_view_set_top_margin(GTK_TEXT_VIEW(widget), 2);
       GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
@@ -262,10 +292,10 @@ void GtkToolkit::viewChanged(View& view) {
 void GtkToolkit::subviewAdded(View& parent, View& child) {
   Peer* parent_peer = peerOf(parent);
   Peer* child_peer = peerOf(child);
-  if (parent_peer == nullptr || child_peer == nullptr || !GTK_IS_FIXED(parent_peer->widget)) return;
+  if (parent_peer == nullptr || child_peer == nullptr || !GTK_IS_LAYOUT(parent_peer->widget)) return;
   GtkWidget* old_parent = gtk_widget_get_parent(child_peer->widget);
   if (old_parent != nullptr) gtk_container_remove(GTK_CONTAINER(old_parent), child_peer->widget);
-  gtk_fixed_put(GTK_FIXED(parent_peer->widget), child_peer->widget, 0, 0);
+  gtk_layout_put(GTK_LAYOUT(parent_peer->widget), child_peer->widget, 0, 0);
   place(child);
   gtk_widget_show(child_peer->widget);
 }
@@ -297,15 +327,15 @@ void GtkToolkit::place(View& view) {
   Peer* peer = peerOf(view);
   View* parent = view.superview();
   if (peer == nullptr || parent == nullptr || peerOf(*parent) == nullptr) return;
-  GtkWidget* fixed = peerOf(*parent)->widget;
-  if (!GTK_IS_FIXED(fixed) || gtk_widget_get_parent(peer->widget) != fixed) return;
+  GtkWidget* layout = peerOf(*parent)->widget;
+  if (!GTK_IS_LAYOUT(layout) || gtk_widget_get_parent(peer->widget) != layout) return;
   const Rect& f = view.frame();
   const double top = parent->frame().height - f.y - f.height;
   const int x = static_cast<int>(std::floor(f.x));
   const int y = static_cast<int>(std::floor(top));
   const int w = std::max(1, static_cast<int>(std::ceil(f.x + f.width)) - x);
   const int h = std::max(1, static_cast<int>(std::ceil(top + f.height)) - y);
-  gtk_fixed_move(GTK_FIXED(fixed), peer->widget, x, y);
+  gtk_layout_move(GTK_LAYOUT(layout), peer->widget, x, y);
   gtk_widget_set_size_request(peer->widget, w, h);
 }
 
@@ -321,7 +351,8 @@ void GtkToolkit::apply(View& view) {
   if (accessible != nullptr && !view.isAccessibilityElement()) atk_object_set_role(accessible, ATK_ROLE_REDUNDANT_OBJECT);
   switch (view.kind()) {
     case ViewKind::Container:
-      if (view.frame().width > 0) {
+      // A window's content takes the window's size; any other container is as large as its frame.
+      if (!peer->window_content && view.frame().width > 0) {
         gtk_widget_set_size_request(w, static_cast<int>(view.frame().width), static_cast<int>(view.frame().height));
       }
       break;
@@ -354,7 +385,14 @@ void GtkToolkit::apply(View& view) {
       }
       break;
     }
-    case ViewKind::WebView: break;
+    case ViewKind::WebView: {
+      if (peer->loading != nullptr) {
+        const std::string& text = static_cast<WebView&>(view).loadingText();
+        gtk_label_set_text(GTK_LABEL(peer->loading), text.c_str());
+        gtk_widget_set_visible(gtk_widget_get_parent(peer->loading), !text.empty());
+      }
+      break;
+    }
   }
 }
 
@@ -384,8 +422,8 @@ void GtkToolkit::replaceWidget(Peer& peer, GtkWidget* widget) {
   peer.widget = widget;
   g_object_ref_sink(widget);
   gtk_widget_show(widget);
-  if (parent != nullptr && GTK_IS_FIXED(parent)) {
-    gtk_fixed_put(GTK_FIXED(parent), widget, 0, 0);
+  if (parent != nullptr && GTK_IS_LAYOUT(parent)) {
+    gtk_layout_put(GTK_LAYOUT(parent), widget, 0, 0);
     place(*peer.view);
   }
 }
@@ -409,7 +447,19 @@ GtkWidget* GtkToolkit::makeWebWidget(Peer& peer) {
   gtk_stack_set_transition_type(GTK_STACK(stack), GTK_STACK_TRANSITION_TYPE_CROSSFADE);
   gtk_stack_set_transition_duration(GTK_STACK(stack), 120);
   GtkWidget* backdrop = gtk_event_box_new();
-  gtk_widget_show(backdrop);
+  // The backdrop says the page is on its way: a spinner and the view's loading text.
+  GtkWidget* sign = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+  gtk_widget_set_halign(sign, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(sign, GTK_ALIGN_CENTER);
+  GtkWidget* spinner = gtk_spinner_new();
+  gtk_spinner_start(GTK_SPINNER(spinner));
+  peer.loading = gtk_label_new(nullptr);
+  gtk_style_context_add_class(gtk_widget_get_style_context(peer.loading), "dim-label");
+  gtk_box_pack_start(GTK_BOX(sign), spinner, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(sign), peer.loading, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(backdrop), sign);
+  gtk_widget_show_all(backdrop);
+  gtk_widget_set_visible(sign, FALSE);
   gtk_widget_show(web);
   gtk_stack_add_named(GTK_STACK(stack), backdrop, "loading");
   gtk_stack_add_named(GTK_STACK(stack), web, "page");

@@ -1,5 +1,7 @@
 #include "desk/toolkit.h"
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "system/main_thread.h"
@@ -17,8 +19,38 @@ View::~View() {
 void View::changed() { toolkit_.viewChanged(*this); }
 
 void View::setFrame(Rect frame) {
+  const Size old_size{frame_.width, frame_.height};
   frame_ = frame;
   changed();
+  if (old_size != Size{frame.width, frame.height}) {
+    for (const auto& child : subviews_) child->resizeWithOldSuperviewSize(old_size);
+  }
+}
+
+namespace {
+
+// One axis of a view in its parent: the change of the parent's length goes in
+// equal shares to the flexible parts among the leading margin, the length and
+// the trailing margin. Equal shares (not AppKit's shares by size) keep a column
+// of views with both margins flexible in one piece, centred.
+void followAxis(double& origin, double& length, double change, bool leading, bool sized, bool trailing) {
+  const int parts = int(leading) + int(sized) + int(trailing);
+  if (parts == 0) return;
+  const double share = change / parts;
+  if (leading) origin += share;
+  if (sized) length += share;
+}
+
+}  // namespace
+
+void View::resizeWithOldSuperviewSize(Size old_size) {
+  if (superview_ == nullptr || autoresizing_ == ViewNotSizable) return;
+  Rect next = frame_;
+  followAxis(next.x, next.width, superview_->frame_.width - old_size.width, (autoresizing_ & ViewMinXMargin) != 0,
+             (autoresizing_ & ViewWidthSizable) != 0, (autoresizing_ & ViewMaxXMargin) != 0);
+  followAxis(next.y, next.height, superview_->frame_.height - old_size.height, (autoresizing_ & ViewMinYMargin) != 0,
+             (autoresizing_ & ViewHeightSizable) != 0, (autoresizing_ & ViewMaxYMargin) != 0);
+  if (next != frame_) setFrame(next);
 }
 
 void View::addSubview(std::shared_ptr<View> view) {
@@ -77,6 +109,11 @@ void Label::setLineBreakMode(LineBreak mode) {
 }
 void Label::setMaximumNumberOfLines(int lines) {
   maximum_lines_ = lines;
+  changed();
+}
+void Label::setMnemonic(char letter, std::weak_ptr<View> target) {
+  mnemonic_ = letter;
+  mnemonic_target_ = std::move(target);
   changed();
 }
 
@@ -211,6 +248,10 @@ void Button::setBezelColour(Colour colour) {
   bezel_ = colour;
   changed();
 }
+void Button::setMnemonic(char letter) {
+  mnemonic_ = letter;
+  changed();
+}
 bool Button::performClick() {
   if (!enabled_ || !action_) return false;
   // The action may replace the view tree around this button; keep it alive until it returns.
@@ -242,6 +283,10 @@ void ProgressIndicator::setMaxValue(double maximum) {
 }
 
 WebView::WebView(Toolkit& toolkit, WebsiteDataStore store) : View(toolkit, ViewKind::WebView), store_(store) {}
+void WebView::setLoadingText(std::string text) {
+  loading_text_ = std::move(text);
+  changed();
+}
 bool WebView::loadFileURL(const std::string& url, const std::string& read_access_url) {
   if (!toolkit().webViewLoad(*this, url, read_access_url)) return false;
   url_ = url;
@@ -256,11 +301,18 @@ Window::~Window() { toolkit_.windowDestroyed(*this); }
 
 void Window::setContentView(std::shared_ptr<View> view) {
   content_ = std::move(view);
+  // The content fills the window, whatever size it was made at.
+  if (content_) content_->setFrame({0, 0, content_size_.width, content_size_.height});
   toolkit_.windowContentChanged(*this);
 }
 void Window::setContentSize(Size size) {
   content_size_ = size;
+  if (content_) content_->setFrame({0, 0, size.width, size.height});
   toolkit_.windowChanged(*this);
+}
+void Window::setContentMinSize(Size size) {
+  content_min_size_ = size;
+  toolkit_.windowMinSizeChanged(*this);
 }
 void Window::setTitle(std::string title) {
   title_ = std::move(title);
@@ -300,6 +352,7 @@ void Window::orderOut() {
 }
 void Window::performClose() {
   if (!visible_) return;
+  if (delegate_ != nullptr && !delegate_->windowShouldClose(*this)) return;
   if (delegate_ != nullptr) delegate_->windowWillClose(*this);
   orderOut();
 }
@@ -320,8 +373,22 @@ void Alert::setInformativeText(std::string text) {
 }
 std::shared_ptr<Button> Alert::addButtonWithTitle(std::string title) {
   const long code = ALERT_FIRST_BUTTON + static_cast<long>(buttons_.size());
+  // The first letter no earlier button uses, in either case.
+  char mnemonic = 0;
+  for (char c : title) {
+    if (std::isalpha(static_cast<unsigned char>(c)) == 0) continue;
+    bool taken = false;
+    for (const auto& earlier : buttons_)
+      taken = taken || std::tolower(static_cast<unsigned char>(earlier->mnemonic())) ==
+                           std::tolower(static_cast<unsigned char>(c));
+    if (!taken) {
+      mnemonic = c;
+      break;
+    }
+  }
   auto button = toolkit_.makeButton(std::move(title), nullptr);
   button->setTag(code);
+  button->setMnemonic(mnemonic);
   buttons_.push_back(button);
   toolkit_.alertChanged(*this);
   return button;
@@ -425,5 +492,13 @@ std::optional<Image> Toolkit::symbolImage(std::string_view name) {
 }
 
 void Toolkit::windowUserClosed(Window& window) { window.performClose(); }
+
+void Toolkit::windowUserResized(Window& window, Size size) {
+  size.width = std::max(size.width, window.content_min_size_.width);
+  size.height = std::max(size.height, window.content_min_size_.height);
+  if (size == window.content_size_) return;
+  window.content_size_ = size;
+  if (window.content_) window.content_->setFrame({0, 0, size.width, size.height});
+}
 
 }  // namespace kadrel::desk

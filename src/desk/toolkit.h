@@ -76,6 +76,19 @@ enum class LineBreak : std::uint8_t { Clip, WordWrap, TruncateMiddle };
 enum class ImagePosition : std::uint8_t { None, Leading };
 enum class ControlSize : std::uint8_t { Regular, Large };
 
+/// How a view follows its parent's size (AppKit's autoresizing mask): the
+/// flexible parts of each axis (margins, size) share a change of the parent's
+/// size equally; a view with none keeps its distance to the bottom-left corner.
+enum AutoresizingMask : unsigned {
+  ViewNotSizable = 0,
+  ViewMinXMargin = 1,     ///< the left margin grows
+  ViewWidthSizable = 2,
+  ViewMaxXMargin = 4,     ///< the right margin grows
+  ViewMinYMargin = 8,     ///< the bottom margin grows: the view keeps to the top
+  ViewHeightSizable = 16,
+  ViewMaxYMargin = 32,    ///< the top margin grows: the view keeps to the bottom
+};
+
 /// Modifier keys of a key equivalent. Command is the system's command key
 /// (Control on Linux).
 enum ModifierMask : unsigned {
@@ -102,7 +115,10 @@ class View : public std::enable_shared_from_this<View> {
   Toolkit& toolkit() const { return toolkit_; }
 
   const Rect& frame() const { return frame_; }
+  /// Moves and sizes the view; a new size resizes the subviews by their masks.
   void setFrame(Rect frame);
+  unsigned autoresizingMask() const { return autoresizing_; }
+  void setAutoresizingMask(unsigned mask) { autoresizing_ = mask; }
 
   /// Adds the view above the existing subviews.
   void addSubview(std::shared_ptr<View> view);
@@ -126,9 +142,13 @@ class View : public std::enable_shared_from_this<View> {
   void changed();
 
  private:
+  /// Follows the parent's change of size from `old_size` by the mask.
+  void resizeWithOldSuperviewSize(Size old_size);
+
   Toolkit& toolkit_;
   ViewKind kind_;
   Rect frame_;
+  unsigned autoresizing_ = ViewNotSizable;
   std::vector<std::shared_ptr<View>> subviews_;
   View* superview_ = nullptr;
   std::string tool_tip_;
@@ -154,9 +174,16 @@ class Label : public View {
   void setLineBreakMode(LineBreak mode);
   int maximumNumberOfLines() const { return maximum_lines_; }  ///< 0: no limit
   void setMaximumNumberOfLines(int lines);
+  /// The letter of the text that, with Alt, activates `target` (a button is
+  /// pressed, an editor takes the keyboard); 0 for none.
+  char mnemonic() const { return mnemonic_; }
+  const std::weak_ptr<View>& mnemonicTarget() const { return mnemonic_target_; }
+  void setMnemonic(char letter, std::weak_ptr<View> target);
 
  private:
   std::string string_;
+  char mnemonic_ = 0;
+  std::weak_ptr<View> mnemonic_target_;
   bool wraps_;
   Font font_;
   Colour text_colour_ = Colour::Label;
@@ -269,7 +296,7 @@ class ScrollView : public View {
 };
 
 struct KeyEquivalent {
-  std::string key;  ///< "\r" for Return, "\x1b" for Escape, else one character
+  std::string key;  ///< "\r" for Return, "\x1b" for Escape, "F1"…"F12", else one lower-case character
   unsigned modifiers = CommandModifier;
   bool operator==(const KeyEquivalent&) const = default;
 };
@@ -299,6 +326,9 @@ class Button : public View {
   void setControlSize(ControlSize size);
   std::optional<Colour> bezelColour() const { return bezel_; }
   void setBezelColour(Colour colour);
+  /// The letter of the title that, with Alt, presses the button; 0 for none.
+  char mnemonic() const { return mnemonic_; }
+  void setMnemonic(char letter);
 
   /// The user clicked the button (or typed its key equivalent): runs the
   /// action when the button is enabled. Returns whether it ran.
@@ -315,6 +345,7 @@ class Button : public View {
   unsigned key_modifiers_ = CommandModifier;
   ControlSize control_size_ = ControlSize::Regular;
   std::optional<Colour> bezel_;
+  char mnemonic_ = 0;
 };
 
 /// A bar: moving while indeterminate, else filled to value / maximum.
@@ -350,23 +381,33 @@ class WebView : public View {
   bool loadFileURL(const std::string& url, const std::string& read_access_url);
   const std::string& url() const { return url_; }
   const std::string& readAccessURL() const { return read_access_; }
+  /// Shown in the view's place until the page has been drawn; empty: a plain backdrop.
+  const std::string& loadingText() const { return loading_text_; }
+  void setLoadingText(std::string text);
 
  private:
   WebsiteDataStore store_;
+  std::string loading_text_;
   std::string url_;
   std::string read_access_;
 };
 
-/// Hears about a window closing.
+/// Hears about a window closing, and may keep it open.
 class WindowDelegate {
  public:
   virtual ~WindowDelegate() = default;
+  /// The user asked to close the window; false keeps it open.
+  virtual bool windowShouldClose(Window& window) {
+    (void)window;
+    return true;
+  }
   virtual void windowWillClose(Window& window) = 0;
 };
 
 enum class WindowKind : std::uint8_t { Document, Alert };
 
-/// A window of fixed content size: titled, closable and miniaturizable.
+/// A titled window that can be closed, minimised, resized down to its content's
+/// minimum size and maximised.
 class Window {
  public:
   Window(Toolkit& toolkit, WindowKind kind, Size content_size);
@@ -380,8 +421,13 @@ class Window {
   /// Empty when the backend has none.
   std::shared_ptr<View> contentView() const { return content_; }
   void setContentView(std::shared_ptr<View> view);
+  /// The content's size; the user changes it by resizing the window.
   Size contentSize() const { return content_size_; }
+  /// Resizes the window to this content size (a backend keeps it on the screen).
   void setContentSize(Size size);
+  /// The content is never laid out smaller than this; a smaller window scrolls it.
+  Size contentMinSize() const { return content_min_size_; }
+  void setContentMinSize(Size size);
   const std::string& title() const { return title_; }
   void setTitle(std::string title);
   bool titleVisible() const { return title_visible_; }
@@ -409,8 +455,8 @@ class Window {
   void makeKeyAndOrderFront();
   void orderOut();
   bool isVisible() const { return visible_; }
-  /// Closes as the close button does: the delegate hears windowWillClose and
-  /// the window is hidden, not released.
+  /// Closes as the close button does: unless the delegate keeps the window
+  /// open, it hears windowWillClose and the window is hidden, not released.
   void performClose();
   void performMiniaturize();
 
@@ -421,6 +467,7 @@ class Window {
   WindowKind kind_;
   std::shared_ptr<View> content_;
   Size content_size_;
+  Size content_min_size_;
   std::string title_;
   bool title_visible_ = true;
   bool titlebar_transparent_ = false;
@@ -446,7 +493,8 @@ class Alert {
   void setMessageText(std::string text);
   const std::string& informativeText() const { return informative_; }
   void setInformativeText(std::string text);
-  /// Adds a button; the first added answers 1000.
+  /// Adds a button; the first added answers 1000. Its mnemonic is the first
+  /// letter of its title that no earlier button of the alert has.
   std::shared_ptr<Button> addButtonWithTitle(std::string title);
   const std::vector<std::shared_ptr<Button>>& buttons() const { return buttons_; }
   const std::shared_ptr<View>& accessoryView() const { return accessory_; }
@@ -471,11 +519,13 @@ class Alert {
 
 /// The first button's answer of an alert.
 inline constexpr int ALERT_FIRST_BUTTON = 1000;
+/// What a modal session answers while its window waits for the user.
+inline constexpr int MODAL_CONTINUE = -1002;
+/// What a modal session answers once its window is gone (destroyed from outside).
+inline constexpr int MODAL_ABORT = -1001;
 
 enum class MenuCommand : std::uint8_t {
-  Separator,
-  Hide,
-  Close,  ///< closes the item's target window, else the key window
+  Close,  ///< closes the item's target window, else the main window
   Undo,
   Redo,
   Cut,
@@ -483,29 +533,66 @@ enum class MenuCommand : std::uint8_t {
   Paste,
   SelectAll,
   Miniaturize,
+  ShowShortcuts,  ///< the window of keyboard shortcuts
+  ShowHelp,       ///< the help page
+  ShowAbout,      ///< the about panel
 };
 
 struct MenuItem {
   std::string title;
-  MenuCommand command = MenuCommand::Separator;
-  std::string key;  ///< with the command modifier; an upper-case letter adds Shift
+  MenuCommand command = MenuCommand::Close;
+  std::optional<KeyEquivalent> key;
   Window* target = nullptr;
 };
 
-struct Submenu {
+/// A key and what it does, for the window of keyboard shortcuts.
+struct Shortcut {
+  KeyEquivalent key;
   std::string title;
-  std::vector<MenuItem> items;
 };
 
-using MainMenu = std::vector<Submenu>;
+struct ShortcutGroup {
+  std::string title;
+  std::vector<Shortcut> shortcuts;
+};
+
+/// What the about panel says.
+struct AboutPanel {
+  std::string name;
+  std::string version;
+  std::string licence;  ///< an SPDX identifier: "MIT"
+  std::string comments;
+};
+
+/// The help page: a title and its paragraphs, each shown as one block of text.
+struct HelpPage {
+  std::string title;
+  std::vector<std::string> paragraphs;
+};
+
+/// The application's menu: the primary menu's items in sections (the menu
+/// button at the end of the title bar; F10 opens it), keys that have no item
+/// of their own, and what the about panel, the help page and the window of
+/// keyboard shortcuts show.
+struct MainMenu {
+  std::vector<std::vector<MenuItem>> sections;
+  std::vector<MenuItem> keys;
+  std::vector<ShortcutGroup> shortcuts;
+  AboutPanel about;
+  HelpPage help;
+};
 
 enum class OpenPanelKind : std::uint8_t { OneFile, SeveralFiles, OneFolder };
 
 struct OpenPanelOptions {
   OpenPanelKind kind = OpenPanelKind::OneFile;
-  std::string message;  ///< shown at the top of the panel
+  std::string message;  ///< the panel's title
   std::string filter_name;
   std::vector<std::string> extensions;  ///< empty: any file (or folders)
+  /// The panel opens in the folder last chosen in a panel of this identifier
+  /// (kept across runs of the program); the first time, in `directory`.
+  std::string identifier;
+  std::optional<std::filesystem::path> directory;
 };
 
 /// A modal session for one window, from begin to end.
@@ -527,7 +614,10 @@ class Toolkit {
   virtual void setMainMenu(const MainMenu& menu) = 0;
   virtual ModalSession beginModalSession(Window& window) = 0;
   /// Handles the events waiting for the session's window, without waiting.
-  virtual void runModalSession(ModalSession& session) = 0;
+  /// MODAL_CONTINUE while the window waits; the code of a button the user
+  /// chose (an alert's cancel button for Escape or its window's close), or
+  /// MODAL_ABORT once the window is gone.
+  virtual int runModalSession(ModalSession& session) = 0;
   virtual void endModalSession(ModalSession& session) = 0;
   /// True on the process's main thread.
   virtual bool isMainThread() const;
@@ -552,6 +642,8 @@ class Toolkit {
 
   /// Runs the panel modally; the chosen paths, or empty when cancelled.
   virtual std::optional<std::vector<std::filesystem::path>> runOpenPanel(const OpenPanelOptions& options) = 0;
+  /// The user's folder for videos; empty when the system names none.
+  virtual std::optional<std::filesystem::path> videosFolder() const = 0;
   /// Asks the file manager to show the folders or files (each selected in its
   /// parent), else opens them with the desktop's default handler; false when
   /// nothing took them.
@@ -579,6 +671,7 @@ class Toolkit {
   virtual void windowOrderFront(Window& window) = 0;
   virtual void windowOrderOut(Window& window) = 0;
   virtual void windowMiniaturize(Window& window) = 0;
+  virtual void windowMinSizeChanged(Window& window) { (void)window; }
   virtual void windowFocus(Window& window, View& view) = 0;
   virtual void alertCreated(Alert& alert) = 0;
   virtual void alertDestroyed(Alert& alert) = 0;
@@ -587,8 +680,10 @@ class Toolkit {
   virtual int alertRunModal(Alert& alert) = 0;
 
  protected:
-  /// The window's close path for backends: tells the delegate and hides it.
+  /// The window's close path for backends: asks the delegate, tells it and hides the window.
   static void windowUserClosed(Window& window);
+  /// The user resized the window: its content is laid out at `size` (never below its minimum).
+  static void windowUserResized(Window& window, Size size);
 };
 
 /// True on the process's main thread (the thread that started the program).

@@ -61,6 +61,7 @@ std::expected<ToolCommand, std::string> ToolRunner::tool_command(std::string_vie
       ToolCommand command;
       command.program = candidate;
       command.arguments.assign(std::begin(COMMON_ARGUMENTS), std::end(COMMON_ARGUMENTS));
+      command.group = group_;
       return command;
     }
   }

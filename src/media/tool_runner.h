@@ -12,6 +12,7 @@
 
 #include "cache/tool_reuse.h"
 #include "system/child_door.h"
+#include "system/child_registry.h"
 
 namespace kadrel {
 
@@ -47,12 +48,20 @@ std::vector<std::filesystem::path> default_tool_folders();
 
 /// Finds the tools in a list of folders (default_tool_folders), afresh for every
 /// command, and holds the cache of finished work their runs may be answered from,
-/// if any. Tests give it a folder of fake tools.
+/// if any. Tests give it a folder of fake tools. With a group, every command it
+/// makes starts its child in that group, so that a cancel of the group ends them.
 class ToolRunner {
  public:
   explicit ToolRunner(std::vector<std::filesystem::path> folders = default_tool_folders(),
-                      std::shared_ptr<WorkCache> cache = nullptr)
-      : folders_(std::move(folders)), cache_(std::move(cache)) {}
+                      std::shared_ptr<WorkCache> cache = nullptr, std::shared_ptr<ChildGroup> group = nullptr)
+      : folders_(std::move(folders)), cache_(std::move(cache)), group_(std::move(group)) {}
+
+  /// The tools without a cache, their children started in `group`.
+  ToolRunner(std::vector<std::filesystem::path> folders, std::shared_ptr<ChildGroup> group)
+      : ToolRunner(std::move(folders), std::shared_ptr<WorkCache>(), std::move(group)) {}
+
+  /// The same tools and cache, their children started in `group`.
+  ToolRunner in_group(std::shared_ptr<ChildGroup> group) const { return ToolRunner(folders_, cache_, std::move(group)); }
 
   /// The first regular file (links followed) named `name` in the folders, with
   /// "-v error -protocol_whitelist file"; FFMPEG_MISSING when there is none.
@@ -62,6 +71,10 @@ class ToolRunner {
   std::expected<ToolCommand, std::string> ffmpeg_command() const;
 
   const std::vector<std::filesystem::path>& folders() const { return folders_; }
+  /// The group the commands' children start in; empty for none.
+  const std::shared_ptr<ChildGroup>& group() const { return group_; }
+  /// True once the group has been cancelled.
+  bool cancelled() const { return group_ && group_->cancelled(); }
 
   /// The cache of finished work; null when runs are never reused.
   WorkCache* cache() const { return cache_.get(); }
@@ -69,6 +82,7 @@ class ToolRunner {
  private:
   std::vector<std::filesystem::path> folders_;
   std::shared_ptr<WorkCache> cache_;
+  std::shared_ptr<ChildGroup> group_;
 };
 
 /// Nothing when the run succeeded (exit status 0 and no output lost), else the

@@ -401,6 +401,24 @@ TEST(StartDetached, RefusesCapturedStreams) {
   EXPECT_EQ(started.error(), DETACHED_NOT_CAPTURED);
 }
 
+TEST(RunTool, ARunnersCommandsStartInItsGroup) {
+  TempDir dir;
+  write_script(dir.path(), "ffprobe", "echo probed\n");
+  auto group = std::make_shared<ChildGroup>();
+  const ToolRunner tools(std::vector<std::filesystem::path>{dir.path()}, group);
+  auto command = tools.tool_command("ffprobe");
+  ASSERT_TRUE(command) << command.error();
+  EXPECT_EQ(command->group, group);
+  EXPECT_EQ(*run_tool(*command), "probed\n");
+  EXPECT_FALSE(tools.cancelled());
+  ASSERT_TRUE(group->cancel());
+  EXPECT_TRUE(tools.cancelled());
+  auto refused = run_tool(*tools.tool_command("ffprobe"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), CANCELLED);
+  EXPECT_FALSE(ToolRunner({dir.path()}).tool_command("ffprobe")->group) << "a runner of no group";
+}
+
 TEST(ChildRegistryStop, EndsEveryChildAndRefusesNewOnes) {
   TempDir dir;
   ChildRegistry registry;

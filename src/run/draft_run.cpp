@@ -118,10 +118,20 @@ RunSchedule machine_schedule() {
 
 RunSchedule by_platform_schedule() { return RunSchedule{3, 2, true}; }
 
-std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink, const ToolRunner& tools,
-                                                 const RunSchedule& schedule) {
+std::expected<void, std::string> check_output_folder(const std::filesystem::path& folder) {
+  if (auto usable = check_writable_folder(folder); !usable)
+    return std::unexpected(OUTPUT_FOLDER_PREFIX + display_path(folder) + ": " + usable.error());
+  return {};
+}
+
+namespace {
+
+std::expected<RunOutcome, std::string> run_stages(RunRequest request, ProgressSink& sink, const ToolRunner& tools,
+                                                  const RunSchedule& schedule) {
   const auto start = Clock::now();
   if (!request_is_acceptable(request)) return std::unexpected(REQUEST_REJECTED);
+  // Measuring takes most of a minute: a folder the run cannot write in is named before it.
+  if (auto usable = check_output_folder(request.output_dir); !usable) return std::unexpected(usable.error());
   sink.report(MEASURING);
 
   auto inputs = canonical_inputs(request);
@@ -137,6 +147,7 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   const std::vector<MediaInfo> footage(std::make_move_iterator(measured->begin() + 1),
                                        std::make_move_iterator(measured->end()));
 
+  if (tools.cancelled()) return std::unexpected(RUN_CANCELLED);
   const std::vector<Shot> pool = allocate_shots(footage, reference.boundaries.size() - 1);
   const std::uint64_t scan_ms = whole_ms(Clock::now() - start);
 
@@ -152,8 +163,10 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
   const auto render_start = Clock::now();
   auto output_dir = canonical_path(request.output_dir);
   if (!output_dir) return std::unexpected(output_dir.error());
+  if (tools.cancelled()) return std::unexpected(RUN_CANCELLED);
   auto run_folder = create_run_folder(*output_dir);
   if (!run_folder) return std::unexpected(run_folder.error());
+  sink.report_run_folder(*run_folder);
 
   if (auto written = write_project_summary(*run_folder, request.brief, reference, footage, plan.guide_text);
       !written)
@@ -171,6 +184,7 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
                                  [&](const Platform& platform) { return run_platform_job(context, platform); })
                       : render_platforms(context, schedule.rendering_workers);
   if (!rendered) return std::unexpected(rendered.error());
+  if (tools.cancelled()) return std::unexpected(RUN_CANCELLED);
 
   const EditorSteps guides[] = {{CAPCUT_EDITOR, plan.guide_steps}, {SHOTCUT_EDITOR, shotcut.steps}};
   if (auto written = write_guide_media(*run_folder, guides); !written) return std::unexpected(written.error());
@@ -180,9 +194,21 @@ std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSin
 
   const nlohmann::json timing = assemble_timing(start, scan_ms, render_start, plan);
   if (auto written = write_timing_file(*run_folder, timing); !written) return std::unexpected(written.error());
+  // The point of no return: from here a cancel is too late, before it the run never looks finished.
+  if (tools.group() && !tools.group()->finish()) return std::unexpected(RUN_CANCELLED);
   if (auto written = write_ready_marker(*run_folder); !written) return std::unexpected(written.error());
 
   return RunOutcome{std::move(*run_folder), std::move(*rendered), std::move(*review_page)};
+}
+
+}  // namespace
+
+std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink, const ToolRunner& tools,
+                                                 const RunSchedule& schedule) {
+  auto outcome = run_stages(std::move(request), sink, tools, schedule);
+  // Whatever a cancel made fail (a tool it ended, a start it refused), the run was cancelled.
+  if (!outcome && tools.cancelled()) return std::unexpected(RUN_CANCELLED);
+  return outcome;
 }
 
 }  // namespace kadrel

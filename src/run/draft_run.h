@@ -15,6 +15,9 @@ inline constexpr const char* MEASURING = "Measuring reference cuts and footage s
 inline constexpr const char* PREPARING = "Preparing the five editorial briefs";
 inline constexpr const char* CLOCK_BEFORE_1970 = "second time provided was later than self";
 inline constexpr const char* SAME_FILES = "Reference and footage must all be different files.";
+inline constexpr const char* RUN_CANCELLED = "The run was cancelled.";
+/// Starts the message about an output folder the run cannot write in, before its path.
+inline constexpr const char* OUTPUT_FOLDER_PREFIX = "Output folder ";
 
 /// How a run spreads its FFmpeg work over the machine.
 struct RunSchedule {
@@ -34,8 +37,17 @@ RunSchedule machine_schedule();
 /// jobs at once, each encoding its shots one after another.
 RunSchedule by_platform_schedule();
 
-/// Performs one draft run on the caller's thread: measures, plans, renders the
-/// five drafts and writes the run folder. Returns the outcome or the user's message.
+/// Nothing when the folder is one a run can write its run folder in (an existing
+/// folder this process may create files in); else the message, which names it:
+/// "Output folder /media/usb/Drafts: Read-only file system (os error 30)".
+std::expected<void, std::string> check_output_folder(const std::filesystem::path& folder);
+
+/// Performs one draft run on the caller's thread: checks the output folder,
+/// measures, plans, renders the five drafts and writes the run folder. Returns
+/// the outcome or the user's message. When the tools' group is cancelled, the
+/// run stops as soon as it can, leaves the run folder without Ready.txt and
+/// returns RUN_CANCELLED; a cancel that comes once Ready.txt is due is too late
+/// and the run finishes.
 std::expected<RunOutcome, std::string> run_draft(RunRequest request, ProgressSink& sink,
                                                  const ToolRunner& tools = ToolRunner(),
                                                  const RunSchedule& schedule = machine_schedule());

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include "recording_sink.h"
 #include "source_kinds.h"
 #include "media/tool_runner.h"
+#include "system/child_registry.h"
 #include "test_support.h"
 
 namespace kadrel {
@@ -55,7 +59,11 @@ TEST_F(DraftRunTest, RefusedRequestsLeaveNoTrace) {
       {[&](RunRequest& r) { r.footage.push_back(out / "link.mp4"); }, SAME_FILES, true},
       {[&](RunRequest& r) { r.footage.push_back(out / "missing.mp4"); },
        "missing.mp4: No such file or directory (os error 2)", true},
-      {[&](RunRequest& r) { r.output_dir = out / "no-such-folder"; }, "No such file or directory (os error 2)", true},
+      // The output folder is named, and refused before any input is measured.
+      {[&](RunRequest& r) { r.output_dir = out / "no-such-folder"; },
+       "Output folder " + (out / "no-such-folder").string() + ": No such file or directory (os error 2)", false},
+      {[&](RunRequest& r) { r.output_dir = out / "link.mp4"; },
+       "Output folder " + (out / "link.mp4").string() + ": Not a directory (os error 20)", false},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     RunRequest r = request(out.path());
@@ -97,16 +105,109 @@ TEST_F(DraftRunTest, AnInputThatCannotBeMeasuredIsNamed) {
   }
 }
 
+/// Records what the run reports and runs `on_event` with each message and shot
+/// count ("shots 1 of 20"), on the run's own thread.
+class WatchingSink final : public ProgressSink {
+ public:
+  explicit WatchingSink(std::function<void(const std::string&)> on_event) : on_event_(std::move(on_event)) {}
+  void report(std::string_view message) override {
+    recorded.report(message);
+    on_event_(std::string(message));
+  }
+  void report_shots(std::size_t done, std::size_t total) override {
+    recorded.report_shots(done, total);
+    on_event_("shots " + std::to_string(done) + " of " + std::to_string(total));
+  }
+  void report_run_folder(const std::filesystem::path& folder) override {
+    std::lock_guard guard(lock_);
+    run_folders.push_back(folder);
+  }
+  RecordingSink recorded;
+  std::mutex lock_;
+  std::vector<std::filesystem::path> run_folders;
+
+ private:
+  std::function<void(const std::string&)> on_event_;
+};
+
 TEST_F(DraftRunTest, ABriefOfExactly8192BytesIsAccepted) {
   TempDir out;
-  RunRequest r = request(out / "missing");
+  RunRequest r = request(out.path());
   r.brief = std::string(8192, 'b');
-  RecordingSink sink;
-  auto outcome = run_draft(std::move(r), sink);
+  auto group = std::make_shared<ChildGroup>();
+  // Cut short once it is past measuring and planning.
+  WatchingSink sink([&](const std::string& event) {
+    if (event == PREPARING) group->cancel();
+  });
+  auto outcome = run_draft(std::move(r), sink, ToolRunner(default_tool_folders(), group));
   ASSERT_FALSE(outcome);
-  // It got as far as the output folder, past measuring and planning.
-  EXPECT_EQ(outcome.error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(sink.messages(), (std::vector<std::string>{MEASURING, PREPARING}));
+  EXPECT_EQ(outcome.error(), RUN_CANCELLED);
+  EXPECT_EQ(sink.recorded.messages(), (std::vector<std::string>{MEASURING, PREPARING}));
+  EXPECT_TRUE(sink.run_folders.empty()) << "cancelled before the run folder was made";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 0);
+}
+
+TEST_F(DraftRunTest, ACancelEndsEveryToolAndLeavesNoReadyMarker) {
+  struct Row {
+    const char* name;
+    std::string cancel_at;  // the event on which the run is cancelled
+    bool folder_made;
+  };
+  const Row rows[] = {
+      {"while measuring", MEASURING, false},
+      {"while the shots are encoded", "shots 1 of ", true},
+      {"once the last shot is in", "the last shot", true},
+  };
+  for (const Row& row : rows) {
+    TempDir out, scratch;
+    testing::TemporaryFolderSetting temporary(scratch.path());
+    auto group = std::make_shared<ChildGroup>();
+    std::atomic<bool> cancelled = false;
+    WatchingSink sink([&](const std::string& event) {
+      bool now = event.starts_with(row.cancel_at);
+      if (row.cancel_at == "the last shot" && event.starts_with("shots ")) {
+        // "shots N of N"
+        const std::string counts = event.substr(6);
+        now = counts.substr(0, counts.find(' ')) == counts.substr(counts.rfind(' ') + 1);
+      }
+      if (now && !cancelled.exchange(true)) {
+        EXPECT_TRUE(group->cancel()) << row.name;
+      }
+    });
+    auto outcome = run_draft(request(out.path()), sink, ToolRunner(default_tool_folders(), group));
+    ASSERT_FALSE(outcome) << row.name;
+    EXPECT_EQ(outcome.error(), RUN_CANCELLED) << row.name;
+    EXPECT_TRUE(cancelled) << row.name;
+    EXPECT_EQ(group->live(), 0u) << row.name << ": every tool of the run has ended";
+    EXPECT_EQ(live_children().live(), 0u) << row.name;
+    EXPECT_FALSE(group->finish()) << row.name;
+    ASSERT_EQ(sink.run_folders.size(), row.folder_made ? 1u : 0u) << row.name;
+    if (row.folder_made) {
+      EXPECT_TRUE(std::filesystem::exists(sink.run_folders[0] / "Project.md")) << row.name;
+      EXPECT_FALSE(std::filesystem::exists(sink.run_folders[0] / "Ready.txt")) << row.name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), row.folder_made ? 1 : 0)
+        << row.name;
+    // The tone-mapping tables went with the run.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 0) << row.name;
+    // A cancel while shots are encoded leaves some unencoded.
+    const auto shots = sink.recorded.shots();
+    if (row.cancel_at.starts_with("shots")) {
+      ASSERT_FALSE(shots.empty()) << row.name;
+      const std::string& last = shots.back();
+      EXPECT_NE(last.substr(0, last.find(' ')), last.substr(last.rfind(' ') + 1)) << row.name << ": " << last;
+    }
+  }
+}
+
+TEST_F(DraftRunTest, ACancelOnceTheRunHasFinishedIsTooLate) {
+  TempDir out;
+  auto group = std::make_shared<ChildGroup>();
+  RecordingSink sink;
+  auto outcome = run_draft(request(out.path()), sink, ToolRunner(default_tool_folders(), group));
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_FALSE(group->cancel());
+  EXPECT_TRUE(std::filesystem::exists(outcome->run_folder / "Ready.txt"));
 }
 
 std::string probe(const std::filesystem::path& file, const std::string& entries) {

@@ -21,6 +21,10 @@ bool terminal_redraws_lines(const char* type) {
   return type != nullptr && *type != '\0' && std::string_view(type) != "dumb";
 }
 
+std::string shot_count_text(ShotCount count) {
+  return std::to_string(count.done) + " of " + std::to_string(count.total) + " shots encoded";
+}
+
 CommandLineSink::CommandLineSink() : CommandLineSink(STDERR_FILENO, std::getenv("TERM")) {}
 
 CommandLineSink::CommandLineSink(int fd, const char* terminal_type)
@@ -42,8 +46,8 @@ CommandLineSink::~CommandLineSink() {
 
 std::string CommandLineSink::live_line() const {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
-  return std::string(ERASE_LINE) + std::to_string(done_) + " of " + std::to_string(total_) +
-         " shots encoded \u00b7 " + std::to_string(seconds.count()) + " s";
+  return std::string(ERASE_LINE) + shot_count_text({done_, total_}) + " \u00b7 " + std::to_string(seconds.count()) +
+         " s";
 }
 
 void CommandLineSink::report(std::string_view message) {
@@ -103,6 +107,11 @@ void TextSender::send_shots(ShotCount count) const {
   if (state_->receiver_alive) state_->shots = count;
 }
 
+void TextSender::send_run_folder(std::filesystem::path folder) const {
+  std::lock_guard guard(state_->lock);
+  if (state_->receiver_alive) state_->run_folder = std::move(folder);
+}
+
 TextReceiver::~TextReceiver() {
   if (!state_) return;
   std::lock_guard guard(state_->lock);
@@ -121,6 +130,11 @@ std::optional<std::string> TextReceiver::try_receive() {
 std::optional<ShotCount> TextReceiver::try_receive_shots() {
   std::lock_guard guard(state_->lock);
   return std::exchange(state_->shots, std::nullopt);
+}
+
+std::optional<std::filesystem::path> TextReceiver::try_receive_run_folder() {
+  std::lock_guard guard(state_->lock);
+  return std::exchange(state_->run_folder, std::nullopt);
 }
 
 std::pair<TextSender, TextReceiver> make_text_channel() {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,11 +63,15 @@ struct ShotCount {
   bool operator==(const ShotCount&) const = default;
 };
 
+/// The count as both front ends show it: "3 of 12 shots encoded".
+std::string shot_count_text(ShotCount count);
+
 namespace detail {
 struct ChannelState {
   std::mutex lock;
   std::deque<std::string> texts;
   std::optional<ShotCount> shots;  ///< the latest count not yet received
+  std::optional<std::filesystem::path> run_folder;  ///< not yet received
   bool receiver_alive = true;
 };
 }  // namespace detail
@@ -78,6 +83,8 @@ class TextSender {
   void send(std::string text) const;
   /// Never blocks; replaces a count the receiver has not taken yet.
   void send_shots(ShotCount count) const;
+  /// Never blocks.
+  void send_run_folder(std::filesystem::path folder) const;
 
  private:
   friend std::pair<TextSender, class TextReceiver> make_text_channel();
@@ -96,6 +103,8 @@ class TextReceiver {
   std::optional<std::string> try_receive();
   /// The latest shot count sent since the last call, if any. Never blocks.
   std::optional<ShotCount> try_receive_shots();
+  /// The run folder, if it was sent since the last call. Never blocks.
+  std::optional<std::filesystem::path> try_receive_run_folder();
 
  private:
   friend std::pair<TextSender, TextReceiver> make_text_channel();
@@ -112,6 +121,7 @@ class DesktopSink final : public ProgressSink {
   explicit DesktopSink(TextSender sender) : sender_(std::move(sender)) {}
   void report(std::string_view message) override { sender_.send(std::string(message)); }
   void report_shots(std::size_t done, std::size_t total) override { sender_.send_shots({done, total}); }
+  void report_run_folder(const std::filesystem::path& folder) override { sender_.send_run_folder(folder); }
 
  private:
   TextSender sender_;

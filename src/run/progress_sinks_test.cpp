@@ -299,5 +299,23 @@ TEST(CommandLineSink, ARunOnATerminalThatCannotRedrawShowsThePlainStageLines) {
   }
 }
 
+TEST(DesktopSink, TextsInOrderTheLatestCountAndTheRunFolderOnce) {
+  auto [sender, receiver] = make_text_channel();
+  DesktopSink sink(sender);
+  sink.report("Measuring reference cuts and footage scenes");
+  sink.report("Instagram");
+  sink.report_shots(1, 12);
+  sink.report_shots(3, 12);
+  sink.report_run_folder("/out/Kadrel-1");
+  EXPECT_EQ(receiver.try_receive(), "Measuring reference cuts and footage scenes");
+  EXPECT_EQ(receiver.try_receive(), "Instagram");
+  EXPECT_EQ(receiver.try_receive(), std::nullopt);
+  EXPECT_EQ(receiver.try_receive_shots(), (ShotCount{3, 12})) << "only the latest count";
+  EXPECT_EQ(receiver.try_receive_shots(), std::nullopt);
+  EXPECT_EQ(receiver.try_receive_run_folder(), std::filesystem::path("/out/Kadrel-1"));
+  EXPECT_EQ(receiver.try_receive_run_folder(), std::nullopt);
+  EXPECT_EQ(shot_count_text({3, 12}), "3 of 12 shots encoded");
+}
+
 }  // namespace
 }  // namespace kadrel

@@ -34,6 +34,8 @@ class ProgressSink {
   virtual void report(std::string_view message) = 0;
   /// Shots encoded so far of all shots in the run; callable from several threads, never blocks for long.
   virtual void report_shots(std::size_t done, std::size_t total) { (void)done; (void)total; }
+  /// The run folder, once the run has created it; at most once per run.
+  virtual void report_run_folder(const std::filesystem::path& folder) { (void)folder; }
 };
 
 /// A file the run wrote and its status read right after.

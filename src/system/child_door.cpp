@@ -111,7 +111,8 @@ std::expected<void, std::string> drain(UniqueFd& out, std::string& out_bytes, Un
 std::expected<ToolExit, std::string> start_and_wait(const ToolCommand& command) {
   auto wired = wire_streams(command);
   if (!wired) return std::unexpected(wired.error());
-  auto child = live_children().start(command.program, command.arguments, wired->streams, ChildTracking::Owned);
+  auto child = live_children().start(command.program, command.arguments, wired->streams, ChildTracking::Owned,
+                                     command.group);
   if (!child) return std::unexpected(child.error());
 
   // Only the child holds the write ends now, so each pipe ends when it does.

@@ -4,10 +4,13 @@
 // and every child recorded for a stop (child_registry.h) until it is waited for.
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kadrel {
+
+class ChildGroup;
 
 inline constexpr const char* INPUT_NOT_CAPTURED = "A child's standard input cannot be captured";
 inline constexpr const char* DETACHED_NOT_CAPTURED = "A detached child's streams cannot be captured";
@@ -39,6 +42,9 @@ struct ToolCommand {
   ChildStream error = ChildStream::captured();
   int stdin_fd = -1;   ///< >= 0: shorthand for input = ChildStream::given(stdin_fd)
   int stdout_fd = -1;  ///< >= 0: shorthand for output = ChildStream::given(stdout_fd)
+  /// The piece of work the child belongs to, which a cancel can cut short
+  /// (child_registry.h); empty for a child of the process alone.
+  std::shared_ptr<ChildGroup> group;
 };
 
 /// How a child ended, with everything it printed.
@@ -52,7 +58,8 @@ struct ToolExit {
 
 /// Starts the command and waits for it, draining the captured streams at once.
 /// Returns the system's error text when it cannot be started, INPUT_NOT_CAPTURED,
-/// or STOPPING (child_registry.h) once the process has begun to stop.
+/// STOPPING (child_registry.h) once the process has begun to stop, or CANCELLED
+/// once the command's group has been cancelled.
 std::expected<ToolExit, std::string> start_and_wait(const ToolCommand& command);
 
 /// Starts the command and returns without waiting; the child is reaped in the

@@ -95,6 +95,24 @@ std::expected<FileStatus, std::string> status_follow(const std::filesystem::path
   return from_stat(s);
 }
 
+std::expected<void, std::string> check_regular_file(const std::filesystem::path& path) {
+  auto status = status_follow(path);
+  if (!status) return std::unexpected(status.error());
+  if (status->type == S_IFDIR) return std::unexpected(os_error_text(EISDIR));
+  if (!status->is_regular()) return std::unexpected(NOT_REGULAR_FILE);
+  return {};
+}
+
+std::expected<void, std::string> check_writable_folder(const std::filesystem::path& path) {
+  auto status = status_follow(path);
+  if (!status) return std::unexpected(status.error());
+  if (status->type != S_IFDIR) return std::unexpected(os_error_text(ENOTDIR));
+  // access() answers for this process's real ids, which are its effective ones
+  // here, and says EROFS for a folder on a read-only file system.
+  if (::access(path.c_str(), W_OK | X_OK) != 0) return std::unexpected(last_os_error());
+  return {};
+}
+
 std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return std::unexpected(last_os_error());

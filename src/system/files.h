@@ -71,6 +71,18 @@ std::expected<FileStatus, std::string> status_no_follow(const std::filesystem::p
 /// Status following symbolic links; the system's error text on failure.
 std::expected<FileStatus, std::string> status_follow(const std::filesystem::path& path);
 
+inline constexpr const char* NOT_REGULAR_FILE = "Not a regular file";
+
+/// Nothing when the path (links followed) is an existing regular file; else the
+/// system's error text, "Is a directory (os error 21)" for a folder, or
+/// NOT_REGULAR_FILE for anything else.
+std::expected<void, std::string> check_regular_file(const std::filesystem::path& path);
+
+/// Nothing when the path (links followed) is an existing folder in which this
+/// process may create files; else the system's error text (a file: not a
+/// directory; a read-only file system or missing permission: that).
+std::expected<void, std::string> check_writable_folder(const std::filesystem::path& path);
+
 /// Absolute path with every symbolic link resolved (realpath); the system's error text on failure.
 std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path);
 

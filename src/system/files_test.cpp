@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -151,6 +152,53 @@ TEST(Files, RangesOfAFileStopWhereItEnds) {
     EXPECT_EQ(*range, row.bytes) << row.offset << " " << row.length;
   }
   EXPECT_EQ(read_file_range(dir / "missing", 0, 1).error(), "No such file or directory (os error 2)");
+}
+
+TEST(Files, WritableFolders) {
+  TempDir dir;
+  ASSERT_TRUE(write_new_file(dir / "file", ""));
+  std::filesystem::create_directory(dir / "shut");
+  std::filesystem::permissions(dir / "shut", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::create_directory_symlink(dir.path(), dir / "link");
+  struct Row {
+    std::filesystem::path path;
+    std::string error;  // empty: usable
+    bool needs_non_root = false;  // root may write anywhere the file system allows
+  };
+  const Row rows[] = {
+      {dir.path(), ""},
+      {dir / "link", ""},
+      {dir / "missing", "No such file or directory (os error 2)"},
+      {dir / "file", "Not a directory (os error 20)"},
+      {dir / "shut", "Permission denied (os error 13)", true},
+  };
+  for (const Row& row : rows) {
+    if (row.needs_non_root && ::geteuid() == 0) continue;
+    const auto checked = check_writable_folder(row.path);
+    EXPECT_EQ(checked ? "" : checked.error(), row.error) << row.path;
+  }
+  std::filesystem::permissions(dir / "shut", std::filesystem::perms::owner_all);
+}
+
+TEST(Files, RegularFiles) {
+  TempDir dir;
+  ASSERT_TRUE(write_new_file(dir / "clip.mp4", "1"));
+  std::filesystem::create_symlink(dir / "clip.mp4", dir / "link.mp4");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const struct {
+    std::filesystem::path path;
+    std::string error;  // empty: a regular file
+  } rows[] = {
+      {dir / "clip.mp4", ""},
+      {dir / "link.mp4", ""},
+      {dir / "c", "No such file or directory (os error 2)"},
+      {dir.path(), "Is a directory (os error 21)"},
+      {dir / "pipe", NOT_REGULAR_FILE},
+  };
+  for (const auto& row : rows) {
+    const auto checked = check_regular_file(row.path);
+    EXPECT_EQ(checked ? "" : checked.error(), row.error) << row.path;
+  }
 }
 
 }  // namespace

@@ -18,8 +18,6 @@ namespace {
 
 constexpr int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
-// FFmpeg finishes its files on SIGTERM; one that has not ended by then is killed.
-constexpr std::chrono::milliseconds GRACE{2000};
 // How long the watcher waits for the children's owners to reap them after SIGKILL.
 constexpr std::chrono::milliseconds PATIENCE{5000};
 
@@ -54,7 +52,7 @@ void watch(int read_end) {
   }
   int none = 0;
   arrived_signal.compare_exchange_strong(none, number);
-  live_children().stop_all(GRACE, PATIENCE);
+  live_children().stop_all(END_GRACE, PATIENCE);
   live_children().remove_scratch();
   ::_exit(128 + number);
 }

@@ -9,9 +9,12 @@
 #include <thread>
 
 #include "system/files.h"
+#include "common/replace_all.h"
 #include "common/utf8.h"
 #include "desk/desk_window.h"
+#include "media/probe.h"
 #include "parallel/worker_pool.h"
+#include "run/draft_run.h"
 #include "run/progress_sinks.h"
 #include "ui/alerts.h"
 #include "ui/pickers.h"
@@ -23,9 +26,13 @@ namespace {
 
 using desk::DeskAction;
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr auto TICK = 32ms;
-constexpr desk::Rect PROGRESS_FRAME{0, 0, 435, 18};
+// The progress alert's accessory: the bar, and the shot count under it.
+constexpr desk::Rect PROGRESS_AREA{0, 0, 435, 42};
+constexpr desk::Rect PROGRESS_BAR_FRAME{0, 24, 435, 18};
+constexpr desk::Rect PROGRESS_COUNT_FRAME{0, 0, 435, 18};
 
 [[noreturn]] void stopProgram(std::string_view message) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
@@ -42,31 +49,59 @@ struct DeskState {
   std::optional<RunOutcome> outcome;
 };
 
+/// The status after a choice: what is still missing, else what was chosen.
+std::string statusAfterChoice(const DeskState& state, const char* chosen) {
+  if (!state.reference) return MISSING_REFERENCE;
+  if (state.footage.empty()) return MISSING_FOOTAGE;
+  if (!state.output) return MISSING_OUTPUT;
+  return chosen;
+}
+
+/// How a run on the worker ended, as the window saw it.
+struct RunEnd {
+  std::expected<RunOutcome, std::string> result;
+  bool cancelled = false;  ///< the user cancelled it in time: the run folder has no Ready.txt
+  bool close = false;      ///< the user asked to close the window meanwhile
+  std::optional<std::filesystem::path> run_folder;
+  Clock::duration took{};
+};
+
 /// Runs the request on a worker thread while a progress alert shows its stage
-/// texts; returns the run's result once the worker has been joined.
-std::expected<RunOutcome, std::string> runWithProgress(desk::Toolkit& toolkit, const DraftRun& run,
-                                                       RunRequest request) {
+/// texts and shot count, and cancels it when the user asks (the alert's Cancel,
+/// Escape, its window closed or destroyed, or the main window closed and the
+/// question answered); returns once the worker has been joined.
+RunEnd runWithProgress(desk::DeskWindow& desk, desk::Toolkit& toolkit, const DraftRun& run, RunRequest request) {
+  const auto started = Clock::now();
   auto alert = makeAlert(toolkit, PROGRESS_TITLE, PROGRESS_FIRST_TEXT, PROGRESS_BUTTON);
-  alert->buttons().at(0)->setEnabled(false);
+  auto area = toolkit.makeView();
+  area->setFrame(PROGRESS_AREA);
   auto indicator = toolkit.makeProgressIndicator();
-  indicator->setFrame(PROGRESS_FRAME);
+  indicator->setFrame(PROGRESS_BAR_FRAME);
   indicator->setIndeterminate(true);
-  alert->setAccessoryView(indicator);
+  indicator->setAccessibilityLabel(PROGRESS_NAME);
+  area->addSubview(indicator);
+  auto count = toolkit.makeLabel("");
+  count->setFont({12, false});
+  count->setTextColour(desk::Colour::SecondaryLabel);
+  count->setFrame(PROGRESS_COUNT_FRAME);
+  area->addSubview(count);
+  alert->setAccessoryView(area);
   alert->layout();
   desk::Window& alert_window = alert->window();
   alert_window.center();
   desk::ModalSession session = toolkit.beginModalSession(alert_window);
 
+  auto group = std::make_shared<ChildGroup>();
   auto [sender, receiver] = make_text_channel();
   std::promise<std::expected<RunOutcome, std::string>> promise;
   std::future<std::expected<RunOutcome, std::string>> result = promise.get_future();
   std::thread worker;
   try {
-    worker = std::thread([run, request = std::move(request), sender = std::move(sender),
+    worker = std::thread([run, group, request = std::move(request), sender = std::move(sender),
                           promise = std::move(promise)]() mutable {
       DesktopSink sink(std::move(sender));
       try {
-        promise.set_value(run(std::move(request), sink));
+        promise.set_value(run(std::move(request), sink, group));
       } catch (...) {
         // The run ended without a result; the main thread reports it.
         promise.set_exception(std::current_exception());
@@ -77,42 +112,106 @@ std::expected<RunOutcome, std::string> runWithProgress(desk::Toolkit& toolkit, c
   }
   indicator->startAnimation();
 
+  RunEnd end;
+  std::optional<Clock::time_point> cancelled_at;
+  bool killed = false;
+  desk.delegate().setHoldsCloses(true);
+  auto cancel = [&] {
+    // Too late once the run has finished: it then ends as a finished run.
+    if (cancelled_at || !group->cancel()) return;
+    cancelled_at = Clock::now();
+    alert->setInformativeText(CANCELLING);
+    alert->buttons().front()->setEnabled(false);
+  };
   while (result.wait_for(0s) != std::future_status::ready) {
-    while (std::optional<std::string> text = receiver.try_receive()) alert->setInformativeText(std::move(*text));
-    // The shot count fills the bar under the stage text; until the first count it keeps moving.
+    while (std::optional<std::string> text = receiver.try_receive()) {
+      if (!cancelled_at) alert->setInformativeText(std::move(*text));
+    }
+    // The shot count fills the bar and is written under it; until the first count
+    // the bar keeps moving, and again once the last shot is in and the drafts are joined.
     if (std::optional<ShotCount> shots = receiver.try_receive_shots(); shots && shots->total > 0) {
-      if (indicator->isIndeterminate()) indicator->setIndeterminate(false);
+      const bool all_in = shots->done >= shots->total;
+      if (indicator->isIndeterminate() != all_in) indicator->setIndeterminate(all_in);
       indicator->setMaxValue(static_cast<double>(shots->total));
       indicator->setDoubleValue(static_cast<double>(shots->done));
+      count->setString(shot_count_text(*shots));
+      if (all_in && !cancelled_at) alert->setInformativeText(JOINING);
     }
-    toolkit.runModalSession(session);
+    if (auto folder = receiver.try_receive_run_folder()) end.run_folder = std::move(*folder);
+    if (toolkit.runModalSession(session) != desk::MODAL_CONTINUE) cancel();
+    if (desk.delegate().takeCloseRequest()) {
+      if (cancelled_at) {
+        end.close = true;
+      } else if (makeAlert(toolkit, CLOSE_DURING_RUN, CLOSE_DURING_RUN_INFORMATIVE, KEEP_WORKING, STOP_AND_CLOSE)
+                     ->runModal() == desk::ALERT_FIRST_BUTTON + 1) {
+        end.close = true;
+        cancel();
+      }
+    }
+    // As a stop signal does: a tool that has not ended within the grace is killed.
+    if (cancelled_at && !killed && Clock::now() - *cancelled_at >= END_GRACE) {
+      group->kill_remaining();
+      killed = true;
+    }
     std::this_thread::sleep_for(TICK);
   }
+  desk.delegate().setHoldsCloses(false);
   toolkit.endModalSession(session);
   alert_window.orderOut();
+  if (auto folder = receiver.try_receive_run_folder()) end.run_folder = std::move(*folder);
 
   worker.join();
+  end.took = Clock::now() - started;
   try {
-    return result.get();
+    end.result = result.get();
   } catch (...) {
-    return std::unexpected(RENDER_WORKER_STOPPED);
+    end.result = std::unexpected(RENDER_WORKER_STOPPED);
   }
+  // A cancel that came too late leaves a finished run.
+  end.cancelled = cancelled_at.has_value() && !end.result;
+  return end;
 }
 
 std::expected<void, std::string> createCuts(desk::DeskWindow& window, desk::Toolkit& toolkit,
                                             const DeskServices& services, DeskState& state) {
   const std::string typed = window.briefText();
   const std::string_view brief = is_valid_utf8(typed) ? trim_unicode(typed) : std::string_view();
-  if (brief.empty() || brief.size() > MAX_BRIEF_BYTES) return std::unexpected(NO_BRIEF);
+  if (brief.empty()) return std::unexpected(NO_BRIEF);
+  if (brief.size() > MAX_BRIEF_BYTES) {
+    const std::string text = replace_all(BRIEF_TOO_LONG, "{bytes}", std::to_string(brief.size()));
+    return std::unexpected(replace_all(text, "{limit}", std::to_string(MAX_BRIEF_BYTES)));
+  }
   if (!state.output) return std::unexpected(NO_FOLDER);
   if (!state.reference) return std::unexpected(NO_REFERENCE);
 
   state.outcome.reset();
   RunRequest request{std::string(brief), *state.reference, state.footage, *state.output};
-  auto outcome = runWithProgress(toolkit, services.run, std::move(request));
-  if (!outcome) return std::unexpected(outcome.error());
-  state.outcome = std::move(*outcome);
-  state.status = RUN_FINISHED;
+  RunEnd end = runWithProgress(window, toolkit, services.run, std::move(request));
+  // Presses while the alert was gone were aimed at a window that was not waiting for them; a close stays.
+  if (window.delegate().pending() != static_cast<std::uint8_t>(DeskAction::WindowClosed))
+    window.delegate().setPending(desk::NO_ACTION);
+  if (end.close) window.window().performClose();
+  if (end.cancelled) {
+    state.status = end.run_folder ? replace_all(RUN_CANCELLED_STATUS, "{folder}", finalComponentName(*end.run_folder))
+                                  : RUN_CANCELLED_EARLY;
+    return {};
+  }
+  if (!end.result) {
+    // Closing was asked for: the error is not worth an alert the user must dismiss first.
+    if (end.close) return {};
+    return std::unexpected(end.result.error());
+  }
+  state.outcome = std::move(*end.result);
+  const std::string made = replace_all(RUN_FOLDER_MADE, "{folder}", finalComponentName(state.outcome->run_folder));
+  state.status = std::string(RUN_FINISHED) + " " +
+                 replace_all(made, "{time}",
+                             durationText(std::chrono::duration_cast<std::chrono::milliseconds>(end.took)));
+  return {};
+}
+
+/// A picked file must be there and a regular file; the message names it.
+std::expected<void, std::string> checkPickedFile(const std::filesystem::path& path) {
+  if (auto checked = check_regular_file(path); !checked) return std::unexpected(input_message(path, checked.error()));
   return {};
 }
 
@@ -121,24 +220,28 @@ std::expected<void, std::string> handle(DeskAction action, desk::DeskWindow& win
   switch (action) {
     case DeskAction::ChooseReference:
       if (auto chosen = chooseReference(toolkit)) {
+        if (auto checked = checkPickedFile(*chosen); !checked) return checked;
         state.reference = std::move(*chosen);
         state.outcome.reset();
-        state.status = REFERENCE_SELECTED;
+        state.status = statusAfterChoice(state, REFERENCE_SELECTED);
       }
       return {};
     case DeskAction::ChooseFootage:
       if (auto chosen = chooseFootage(toolkit)) {
         if (chosen->empty() || chosen->size() > MAX_FOOTAGE) return std::unexpected(WRONG_CLIP_COUNT);
+        for (const auto& clip : *chosen)
+          if (auto checked = checkPickedFile(clip); !checked) return checked;
         state.footage = std::move(*chosen);
         state.outcome.reset();
-        state.status = FOOTAGE_SELECTED;
+        state.status = statusAfterChoice(state, FOOTAGE_SELECTED);
       }
       return {};
     case DeskAction::ChooseOutput:
       if (auto chosen = chooseOutputFolder(toolkit)) {
+        if (auto checked = check_output_folder(*chosen); !checked) return checked;
         state.output = std::move(*chosen);
         state.outcome.reset();
-        state.status = OUTPUT_SELECTED;
+        state.status = statusAfterChoice(state, OUTPUT_SELECTED);
       }
       return {};
     case DeskAction::CreateCuts:
@@ -175,6 +278,13 @@ std::string footageLabel(const std::vector<std::filesystem::path>& footage) {
   return std::to_string(footage.size()) + " clips \u00b7 " + first;
 }
 
+std::string durationText(std::chrono::milliseconds elapsed) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+  if (seconds < 60) return std::to_string(seconds) + " s";
+  if (seconds < 3600) return std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s";
+  return std::to_string(seconds / 3600) + " h " + std::to_string(seconds % 3600 / 60) + " min";
+}
+
 std::expected<void, std::string> runDesk(desk::Toolkit& toolkit, const DeskServices& services) {
   if (!toolkit.isMainThread()) stopProgram(NOT_MAIN_THREAD);
   toolkit.finishLaunching();
@@ -186,6 +296,7 @@ std::expected<void, std::string> runDesk(desk::Toolkit& toolkit, const DeskServi
     return std::unexpected(created.error());
   }
   std::unique_ptr<desk::DeskWindow> window = std::move(*created);
+  window->delegate().setBriefLimit(MAX_BRIEF_BYTES);
   DeskState state;
 
   for (;;) {

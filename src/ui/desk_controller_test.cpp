@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "desk/desk_window.h"
 #include "desk/toolkit_scripted.h"
 #include "test_support.h"
+#include "run/draft_run.h"
 #include "viewer/review_viewer.h"
 
 namespace kadrel::ui {
@@ -42,8 +45,19 @@ std::string editorLine(const ScriptedToolkit& toolkit) {
     auto buttons = toolkit.buttonsTitled(title);
     return buttons.size() == 1 && buttons.front()->isEnabled() ? "+" : "-";
   };
+  // A run's folder and time vary: "Run folder RUN, made in TIME."
+  status = std::regex_replace(status, std::regex("Run folder Kadrel-[0-9]+, made in [0-9a-z ]+\\."),
+                              "Run folder RUN, made in TIME.");
   return status + " | " + values[0] + " | " + values[1] + " | " + values[2] + " | " + enabled("Create five cuts") +
          enabled("Review") + enabled(SEND_BUTTON.c_str());
+}
+
+std::string statusText(const ScriptedToolkit& toolkit) {
+  for (const auto& view : toolkit.mainWindow()->contentView()->subviews()) {
+    if (view->kind() == desk::ViewKind::Label && static_cast<const desk::Label&>(*view).wraps())
+      return static_cast<const desk::Label&>(*view).string();
+  }
+  return "";
 }
 
 std::string alertLine(const AlertRecord& alert) {
@@ -77,6 +91,7 @@ struct Harness {
   std::function<std::expected<RunOutcome, std::string>(RunRequest&, ProgressSink&)> behaviour;
   std::vector<std::vector<fs::path>> handed_off;
   HandOffResult hand_off_result = HandOffResult::Accepted;
+  std::shared_ptr<ChildGroup> group;  ///< the last run's
 
   Harness() {
     behaviour = [](RunRequest& request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
@@ -93,8 +108,9 @@ struct Harness {
     toolkit.queue(std::move(steps));
     toolkit.queue({Step::closeWindow()});
     DeskServices services{
-        [this](RunRequest request, ProgressSink& sink) {
+        [this](RunRequest request, ProgressSink& sink, const std::shared_ptr<ChildGroup>& run_group) {
           requests.push_back(request);
+          group = run_group;
           return behaviour(request, sink);
         },
         [this](std::span<const RenderedFile> files) {
@@ -115,7 +131,13 @@ struct Harness {
     return lines;
   }
 
-  fs::path clip(const std::string& name) const { return temp / name; }
+  /// A clip the pickers can return: a file that exists.
+  fs::path clip(const std::string& name) const {
+    if (!fs::exists(temp / name)) {
+      EXPECT_TRUE(write_new_file(temp / name, "video"));
+    }
+    return temp / name;
+  }
   std::vector<Step> chooseAll() const {
     return {Step::press("Choose Style reference"), Step::choose({clip("ref.mov")}),
             Step::press("Choose Footage"), Step::choose({clip("a.mov"), clip("b.mp4")}),
@@ -143,7 +165,7 @@ TEST(DeskControllerTest, ChoicesRunsAndErrors) {
     std::vector<std::string> alerts;
     std::size_t runs;
   };
-  const std::string ready = "Five edits ready. Review the cuts and Shotcut steps.";
+  const std::string ready = "Five edits ready. Review the cuts and Shotcut steps. Run folder RUN, made in TIME.";
   const std::vector<Case> cases = {
       {"choices then a run",
        [](Harness& h) {
@@ -157,8 +179,8 @@ TEST(DeskControllerTest, ChoicesRunsAndErrors) {
        nullptr,
        {"Select a reference, your footage and an output folder. | One video to guide the pacing | 1\u201324 "
         "original clips | Where to save the finished edits | ---",
-        "Reference selected. | ref.mov | 1\u201324 original clips | Where to save the finished edits | ---",
-        "Footage selected. | ref.mov | 2 clips \u00b7 a.mov | Where to save the finished edits | ---",
+        "Choose 1\u201324 footage clips. | ref.mov | 1\u201324 original clips | Where to save the finished edits | ---",
+        "Choose an output folder. | ref.mov | 2 clips \u00b7 a.mov | Where to save the finished edits | ---",
         "Output folder selected. | ref.mov | 2 clips \u00b7 a.mov | OUT | +--",
         ready + " | ref.mov | 2 clips \u00b7 a.mov | OUT | +++"},
        {},
@@ -186,13 +208,14 @@ TEST(DeskControllerTest, ChoicesRunsAndErrors) {
        {"Ready to try again. | ref.mov | 2 clips \u00b7 a.mov | OUT | +--"},
        {"Kadrel | Enter a short brief before making drafts. | [Back]"},
        0},
-      {"a brief over 8192 bytes is refused",
+      {"a brief over 8192 bytes is refused with its size",
        [](Harness& h) {
          return concat(h.chooseAll(), {Step::type(" " + std::string(8193, 'b') + " "), Step::press("Create five cuts"), Step::answer("Back")});
        },
        nullptr,
        {},
-       {"Kadrel | Enter a short brief before making drafts. | [Back]"},
+       {"Kadrel | The brief is 8193 bytes long and may be at most 8192 (a Thai letter takes three). Shorten it "
+        "before making drafts. | [Back]"},
        0},
       {"a brief of 8192 bytes after trimming runs",
        [](Harness& h) {
@@ -250,11 +273,11 @@ TEST(DeskControllerTest, ChoicesRunsAndErrors) {
        {"Ready to try again. | ref.mov | 2 clips \u00b7 a.mov | OUT | +--"},
        {"Kadrel | No. | [Back]"},
        2},
-      {"the root folder is chosen but has no name",
+      {"a folder without a name of its own is chosen but has no name",
        [](Harness& h) {
          return std::vector<Step>{Step::press("Choose Style reference"), Step::choose({h.clip("ref.mov")}),
                                   Step::press("Choose Footage"), Step::choose({h.clip("a.mov")}),
-                                  Step::press("Choose Output folder"), Step::choose({"/"}), h.look()};
+                                  Step::press("Choose Output folder"), Step::choose({h.temp / ".."}), h.look()};
        },
        nullptr,
        {"Output folder selected. | ref.mov | a.mov | Where to save the finished edits | +--"},
@@ -265,7 +288,7 @@ TEST(DeskControllerTest, ChoicesRunsAndErrors) {
          return std::vector<Step>{Step::press("Choose Style reference"), Step::choose({h.clip("caf\xe9.mov")}), h.look()};
        },
        nullptr,
-       {"Reference selected. | caf\ufffd.mov | 1\u201324 original clips | Where to save the finished edits | ---"},
+       {"Choose 1\u201324 footage clips. | caf\ufffd.mov | 1\u201324 original clips | Where to save the finished edits | ---"},
        {},
        0},
       {"a review that is refused keeps the result",
@@ -304,6 +327,24 @@ TEST(DeskControllerTest, ChoicesRunsAndErrors) {
   }
 }
 
+TEST(DeskControllerTest, AfterARunTheStatusNamesItsFolderAndTime) {
+  Harness h;
+  std::vector<std::string> folders, statuses;
+  h.behaviour = [&](RunRequest& request, ProgressSink&) -> std::expected<RunOutcome, std::string> {
+    RunOutcome outcome = fakeOutcome(request.output_dir);
+    folders.push_back(outcome.run_folder.filename().string());
+    return outcome;
+  };
+  auto status = [&] { return Step::then([&] { statuses.push_back(statusText(h.toolkit)); }); };
+  h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts"), status(),
+                               Step::press("Create five cuts"), status()}));
+  ASSERT_EQ(statuses.size(), 2u);
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_NE(folders[0], folders[1]);
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(statuses[i], std::string(RUN_FINISHED) + " Run folder " + folders[i] + ", made in 0 s.");
+}
+
 TEST(DeskControllerTest, TheRequestCarriesTheTrimmedBriefAndCopiesOfTheChoices) {
   Harness h;
   h.run(concat(h.chooseAll(), {Step::type("\u00a0 Sunset, slow pace \n"), Step::press("Create five cuts"),
@@ -319,12 +360,17 @@ TEST(DeskControllerTest, TheRequestCarriesTheTrimmedBriefAndCopiesOfTheChoices) 
   ASSERT_EQ(h.toolkit.panels.size(), 3u);
   EXPECT_EQ(h.toolkit.panels[0].message, "Choose a style reference");
   EXPECT_EQ(h.toolkit.panels[0].kind, desk::OpenPanelKind::OneFile);
-  EXPECT_EQ(h.toolkit.panels[1].message, "Select 1\u201324 original clips");
+  EXPECT_EQ(h.toolkit.panels[0].identifier, "reference");
+  EXPECT_EQ(h.toolkit.panels[0].directory, std::nullopt);
+  EXPECT_EQ(h.toolkit.panels[1].message, "Choose 1\u201324 footage clips");
+  EXPECT_EQ(h.toolkit.panels[1].identifier, "footage");
   EXPECT_EQ(h.toolkit.panels[1].kind, desk::OpenPanelKind::SeveralFiles);
   EXPECT_EQ(h.toolkit.panels[1].filter_name, "Video");
   EXPECT_EQ(h.toolkit.panels[1].extensions, (std::vector<std::string>{"mp4", "mov", "m4v"}));
-  EXPECT_EQ(h.toolkit.panels[2].message, "Choose a project folder");
+  EXPECT_EQ(h.toolkit.panels[2].message, "Choose an output folder");
   EXPECT_EQ(h.toolkit.panels[2].kind, desk::OpenPanelKind::OneFolder);
+  EXPECT_EQ(h.toolkit.panels[2].identifier, "output");
+  EXPECT_EQ(h.toolkit.panels[2].directory, h.toolkit.videos) << "the output folder's picker starts in Videos";
 }
 
 TEST(DeskControllerTest, ANewFootageChoiceReplacesTheList) {
@@ -375,10 +421,12 @@ TEST(DeskControllerTest, TheProgressAlertShowsTheLastStageTextOfEachTick) {
   const AlertRecord& progress = h.toolkit.alerts.front();
   EXPECT_TRUE(progress.in_session);
   EXPECT_EQ(progress.message, "Kadrel   /   Making five cuts");
-  EXPECT_EQ(progress.buttons, std::vector<std::string>{"Working\u2026"});
-  EXPECT_FALSE(progress.first_button_enabled);
+  EXPECT_EQ(progress.buttons, std::vector<std::string>{"Cancel"});
+  EXPECT_EQ(progress.mnemonics, "C");
+  EXPECT_TRUE(progress.first_button_enabled) << "the run can be cancelled";
   EXPECT_TRUE(progress.has_progress_indicator);
   EXPECT_TRUE(progress.progress_animating);
+  EXPECT_EQ(progress.progress_name, "Shots encoded");
 }
 
 TEST(DeskControllerTest, TheProgressBarFillsWithTheShotCount) {
@@ -418,6 +466,182 @@ TEST(DeskControllerTest, TheProgressBarFillsWithTheShotCount) {
   EXPECT_EQ(ticks[2].progress_value, 3);
   EXPECT_EQ(ticks[2].progress_maximum, 12);
   EXPECT_EQ(ticks[2].informative, "Instagram");
+  EXPECT_EQ(ticks[2].progress_label, "3 of 12 shots encoded");
+}
+
+TEST(DeskControllerTest, AfterTheLastShotTheAlertNamesTheJoinAndCheck) {
+  Harness h;
+  std::promise<void> counted, release;
+  std::shared_future<void> counted_future = counted.get_future().share();
+  std::shared_future<void> release_future = release.get_future().share();
+  h.behaviour = [&](RunRequest& request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+    sink.report("X");
+    sink.report_shots(12, 12);
+    counted.set_value();
+    release_future.wait();
+    return fakeOutcome(request.output_dir);
+  };
+  std::vector<AlertRecord> ticks;
+  h.toolkit.on_session_tick = [&](const desk::Alert&) {
+    if (ticks.empty()) counted_future.wait();
+    ticks.push_back(h.toolkit.alerts.back());
+    if (ticks.size() == 2) release.set_value();
+  };
+  h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts")}));
+  ASSERT_GE(ticks.size(), 2u);
+  EXPECT_EQ(ticks[1].informative, "Joining and checking the five drafts\u2026");
+  EXPECT_EQ(ticks[1].progress_label, "12 of 12 shots encoded");
+  EXPECT_TRUE(ticks[1].progress_indeterminate) << "the bar moves again while the drafts are joined";
+  EXPECT_TRUE(ticks[1].progress_animating);
+}
+
+/// A run that reports its folder and then waits until it is cancelled, as a real run's tools end on a cancel.
+std::expected<RunOutcome, std::string> runUntilCancelled(Harness& h, RunRequest& request, ProgressSink& sink,
+                                                         bool makes_folder) {
+  sink.report("Measuring reference cuts and footage scenes");
+  if (makes_folder) {
+    const fs::path folder = request.output_dir / "Kadrel-1700000000000";
+    fs::create_directory(folder);
+    sink.report_run_folder(folder);
+  }
+  while (!h.group->cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return std::unexpected(RUN_CANCELLED);
+}
+
+TEST(DeskControllerTest, ARunIsCancelledByTheAlertOrItsWindow) {
+  const std::string cancelled = "Run cancelled: Kadrel-1700000000000 was left unfinished, without Ready.txt. | ref.mov | "
+                                "2 clips \u00b7 a.mov | OUT | +--";
+  struct Row {
+    const char* name;
+    std::vector<Step> during;  // what the user does while the run works
+    bool makes_folder;
+    std::string state;  // "OUT" stands for the output folder's name; empty: the window closed
+    std::vector<std::string> alerts;
+  };
+  const std::string question = "Stop the run and close Kadrel? | Every tool the run started is ended, and its folder "
+                               "is left unfinished, without Ready.txt. | [Keep working] [Stop and close]";
+  const std::vector<Row> rows = {
+      {"the alert's Cancel", {Step::sessionAnswer("Cancel")}, true, cancelled, {}},
+      {"the alert destroyed from outside", {Step::destroySessionWindow()}, true, cancelled, {}},
+      {"a cancel before the run folder", {Step::sessionAnswer("Cancel")}, false,
+       "Run cancelled before it made a run folder. | ref.mov | 2 clips \u00b7 a.mov | OUT | +--", {}},
+      {"closing the window, then stopping", {Step::closeDuringSession(), Step::answer("Stop and close")}, true, "",
+       {question}},
+  };
+  for (const Row& row : rows) {
+    Harness h;
+    h.behaviour = [&h, &row](RunRequest& request, ProgressSink& sink) {
+      return runUntilCancelled(h, request, sink, row.makes_folder);
+    };
+    std::vector<Step> steps = concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts")});
+    for (const Step& step : row.during) steps.push_back(step);
+    if (!row.state.empty()) steps.push_back(h.look());
+    h.run(std::move(steps));
+    ASSERT_TRUE(h.group) << row.name;
+    EXPECT_TRUE(h.group->cancelled()) << row.name;
+    std::string expected = row.state;
+    if (auto at = expected.find(" | OUT | "); at != std::string::npos) expected.replace(at + 3, 3, h.temp.path().filename().string());
+    if (row.state.empty()) {
+      EXPECT_TRUE(h.states.empty()) << row.name;
+      EXPECT_EQ(h.toolkit.remaining(), 1u) << row.name << ": the window closed once the run had ended";
+    } else {
+      EXPECT_EQ(h.states, std::vector<std::string>{expected}) << row.name;
+    }
+    EXPECT_EQ(h.modalAlerts(), row.alerts) << row.name << ": a cancel is no error";
+    EXPECT_EQ(h.toolkit.mismatches, std::vector<std::string>{}) << row.name;
+    // While the run winds down, the alert says so and cannot be cancelled twice.
+    bool cancelling = false;
+    for (const auto& text : h.toolkit.informative_history) cancelling = cancelling || text == "Cancelling the run\u2026";
+    if (row.name != std::string("the alert destroyed from outside")) {
+      EXPECT_TRUE(cancelling) << row.name;
+    }
+  }
+}
+
+TEST(DeskControllerTest, ClosingDuringARunCanBeTakenBack) {
+  Harness h;
+  std::atomic<bool> asked = false;
+  h.behaviour = [&](RunRequest& request, ProgressSink&) -> std::expected<RunOutcome, std::string> {
+    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return fakeOutcome(request.output_dir);
+  };
+  // Once the question has been answered, the run may end.
+  h.toolkit.on_session_tick = [&](const desk::Alert&) {
+    if (h.modalAlerts().size() == 1) asked = true;
+  };
+  h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts"), Step::closeDuringSession(),
+                               Step::answer("Keep working"), h.look()}));
+  // The answer came before the run ended: the run went on and finished.
+  ASSERT_EQ(h.states.size(), 1u);
+  EXPECT_TRUE(h.states[0].starts_with("Five edits ready.")) << h.states[0];
+  EXPECT_FALSE(h.group->cancelled());
+  EXPECT_EQ(h.toolkit.mismatches, std::vector<std::string>{});
+}
+
+TEST(DeskControllerTest, ACancelThatComesTooLateLeavesTheFinishedRun) {
+  Harness h;
+  std::atomic<bool> finished = false, released = false;
+  h.behaviour = [&](RunRequest& request, ProgressSink&) -> std::expected<RunOutcome, std::string> {
+    EXPECT_TRUE(h.group->finish());
+    finished = true;
+    while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return fakeOutcome(request.output_dir);
+  };
+  int ticks = 0;
+  h.toolkit.on_session_tick = [&](const desk::Alert&) {
+    // The first tick waits for the run to pass its point of no return; the Cancel comes after it.
+    if (++ticks == 1) {
+      while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else {
+      released = true;
+    }
+  };
+  h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts"), Step::sessionAnswer("Cancel"), h.look()}));
+  ASSERT_EQ(h.states.size(), 1u);
+  EXPECT_TRUE(h.states[0].starts_with("Five edits ready.")) << h.states[0];
+  EXPECT_FALSE(h.group->cancelled());
+  EXPECT_TRUE(h.modalAlerts().empty());
+}
+
+TEST(DeskControllerTest, PicksThatCannotBeUsedAreRefusedAtOnceWithTheirNames) {
+  struct Row {
+    const char* name;
+    std::function<std::vector<Step>(Harness&)> script;
+    std::string alert;  // "TEMP" stands for the temporary folder
+    std::string state;
+  };
+  const std::vector<Row> rows = {
+      {"a reference that is not there",
+       [](Harness& h) { return std::vector<Step>{Step::press("Choose Style reference"), Step::choose({h.temp / "c"})}; },
+       "Kadrel | c: No such file or directory (os error 2) | [Back]",
+       "Ready to try again. | One video to guide the pacing | 1\u201324 original clips | Where to save the finished "
+       "edits | ---"},
+      {"a folder among the clips",
+       [](Harness& h) {
+         fs::create_directory(h.temp / "clips");
+         return std::vector<Step>{Step::press("Choose Footage"), Step::choose({h.clip("a.mov"), h.temp / "clips"})};
+       },
+       "Kadrel | clips: Is a directory (os error 21) | [Back]",
+       "Ready to try again. | One video to guide the pacing | 1\u201324 original clips | Where to save the finished "
+       "edits | ---"},
+      {"an output folder that is a file",
+       [](Harness& h) { return std::vector<Step>{Step::press("Choose Output folder"), Step::choose({h.clip("a.mov")})}; },
+       "Kadrel | Output folder TEMP/a.mov: Not a directory (os error 20) | [Back]",
+       "Ready to try again. | One video to guide the pacing | 1\u201324 original clips | Where to save the finished "
+       "edits | ---"},
+  };
+  for (const Row& row : rows) {
+    Harness h;
+    std::vector<Step> steps = row.script(h);
+    steps.push_back(Step::answer("Back"));
+    steps.push_back(h.look());
+    h.run(std::move(steps));
+    std::string alert = row.alert;
+    if (auto at = alert.find("TEMP"); at != std::string::npos) alert.replace(at, 4, h.temp.path().string());
+    EXPECT_EQ(h.modalAlerts(), std::vector<std::string>{alert}) << row.name;
+    EXPECT_EQ(h.states, std::vector<std::string>{row.state}) << row.name;
+    EXPECT_EQ(h.toolkit.mismatches, std::vector<std::string>{}) << row.name;
+  }
 }
 
 TEST(DeskControllerTest, TheBriefHasTheKeyboardAfterEveryPickerAndAlert) {
@@ -503,7 +727,7 @@ TEST(DeskControllerTest, AButtonCodeWithoutARenderedFileSendsNothing) {
 TEST(DeskControllerTest, ClosingDuringTheReviewEndsTheApplication) {
   Harness h;
   h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts"), Step::press("Review"),
-                               Step::press(SHOW_FOLDER), Step::menu("Quit Kadrel")}));
+                               Step::press(SHOW_FOLDER), Step::menu("Quit")}));
   EXPECT_EQ(h.toolkit.file_viewer_requests.size(), 1u);
   // The closing ended the controller: the queued final close was never needed.
   EXPECT_EQ(h.toolkit.remaining(), 1u);
@@ -551,6 +775,16 @@ TEST(DeskControllerTest, RowLabels) {
   EXPECT_EQ(footageLabel({}), "");
   EXPECT_EQ(footageLabel({"/a/one.mov"}), "one.mov");
   EXPECT_EQ(footageLabel({"/a/one.mov", "/b/two.mov", "/c/three.mov"}), "3 clips \u00b7 one.mov");
+}
+
+TEST(DeskControllerTest, Durations) {
+  using std::chrono::milliseconds;
+  const struct {
+    milliseconds elapsed;
+    const char* text;
+  } rows[] = {{milliseconds(0), "0 s"},        {milliseconds(59999), "59 s"},       {milliseconds(60000), "1 min 0 s"},
+              {milliseconds(185000), "3 min 5 s"}, {milliseconds(3599999), "59 min 59 s"}, {milliseconds(3720000), "1 h 2 min"}};
+  for (const auto& row : rows) EXPECT_EQ(durationText(row.elapsed), row.text) << row.elapsed.count();
 }
 
 }  // namespace

@@ -21,10 +21,11 @@ std::expected<void, std::string> runDesktop() {
   std::unique_ptr<desk::Toolkit> toolkit = std::move(*loaded);
   if (!toolkit) return std::unexpected(std::string(OPEN_FAILED_TITLE) + ": " + NO_DISPLAY);
   const DeskServices services{
-      [](RunRequest request, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+      [](RunRequest request, ProgressSink& sink,
+         const std::shared_ptr<ChildGroup>& group) -> std::expected<RunOutcome, std::string> {
         auto tools = program_tools();
         if (!tools) return std::unexpected(std::move(tools.error()));
-        return run_draft(std::move(request), sink, *tools);
+        return run_draft(std::move(request), sink, tools->in_group(group));
       },
       [](std::span<const RenderedFile> files) { return handOffToEditor(files); },
   };

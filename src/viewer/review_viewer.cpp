@@ -9,14 +9,12 @@
 namespace kadrel::viewer {
 
 namespace {
-constexpr double SCREEN_MARGIN_WIDTH = 32;
-constexpr double SCREEN_MARGIN_HEIGHT = 64;
+// The bar keeps to the top, its buttons to their corners; the page takes the rest.
+constexpr unsigned TOP_LEFT = desk::ViewMinYMargin;
+constexpr unsigned TOP_RIGHT = desk::ViewMinXMargin | desk::ViewMinYMargin;
+constexpr unsigned TOP_WIDE = desk::ViewWidthSizable | desk::ViewMinYMargin;
+constexpr unsigned FILLS = desk::ViewWidthSizable | desk::ViewHeightSizable;
 }  // namespace
-
-desk::Size reviewSize(const desk::Rect& visible) {
-  return {std::min(visible.width - SCREEN_MARGIN_WIDTH, REVIEW_MAX_WIDTH),
-          std::min(visible.height - SCREEN_MARGIN_HEIGHT, REVIEW_MAX_HEIGHT)};
-}
 
 std::expected<std::shared_ptr<desk::WebView>, std::string> makeReviewWebView(desk::Toolkit& toolkit,
                                                                              desk::Rect frame,
@@ -41,6 +39,7 @@ std::expected<std::shared_ptr<desk::WebView>, std::string> makeReviewWebView(des
 
   auto web_view = toolkit.makeWebView(desk::WebsiteDataStore::NonPersistent);
   web_view->setFrame(frame);
+  web_view->setLoadingText(REVIEW_LOADING);
   if (!web_view->loadFileURL(*page_url, folder_url)) return std::unexpected(REVIEW_NOT_STARTED);
   return web_view;
 }
@@ -54,39 +53,38 @@ std::expected<void, std::string> showReview(desk::DeskWindow& desk, const std::f
 
   std::shared_ptr<desk::View> editor = window.contentView();
   if (!editor) return std::unexpected(MISSING_EDITOR_VIEW);
-  const desk::Rect editor_frame = window.frame();
-  const desk::Size editor_size = window.contentSize();
-
-  const std::optional<desk::Rect> visible = window.screenVisibleFrame();
-  if (!visible) return std::unexpected(NO_DISPLAY);
-  const desk::Size size = reviewSize(*visible);
+  if (!window.screenVisibleFrame()) return std::unexpected(NO_DISPLAY);
+  const desk::Size size = window.contentSize();
 
   auto container = toolkit.makeView();
   container->setFrame({0, 0, size.width, size.height});
   auto web_view =
       makeReviewWebView(toolkit, {0, 0, size.width, size.height - REVIEW_BAR_HEIGHT}, *folder_url, review_page);
   if (!web_view) return std::unexpected(web_view.error());
+  (*web_view)->setAutoresizingMask(FILLS);
 
   desk::KadrelDeskDelegate& delegate = desk.delegate();
   container->addSubview(*web_view);
   const std::size_t table_length = delegate.actionCount();
   auto back = desk::addActionButton(delegate, *container, desk::DeskAction::Review, BACK_TITLE, "chevron.left",
-                                    {13, size.height - 40, 164, 32});
+                                    {13, size.height - 40, 164, 32}, TOP_LEFT);
   back->setKeyEquivalent(desk::KEY_ESCAPE);
   back->setKeyEquivalentModifierMask(desk::NoModifier);
-  auto folder_button = desk::addActionButton(delegate, *container, desk::DeskAction::ShowFolder, std::string(SHOW_FOLDER_TITLE),
-                                      "folder", {size.width - 177, size.height - 40, 164, 32});
+  back->setMnemonic(BACK_MNEMONIC);
+  auto folder_button =
+      desk::addActionButton(delegate, *container, desk::DeskAction::ShowFolder, std::string(SHOW_FOLDER_TITLE),
+                            "folder", {size.width - 177, size.height - 40, 164, 32}, TOP_RIGHT);
+  folder_button->setMnemonic(SHOW_FOLDER_MNEMONIC);
   // The bar's status line, between the buttons: empty unless the folder could not be shown.
   auto status = toolkit.makeLabel("");
   status->setFont({12, false});
   status->setTextColour(desk::Colour::SecondaryLabel);
   status->setLineBreakMode(desk::LineBreak::TruncateMiddle);
   status->setFrame({190, size.height - 34, size.width - 380, 20});
+  status->setAutoresizingMask(TOP_WIDE);
   container->addSubview(status);
 
   window.setContentView(container);
-  window.setContentSize(size);
-  window.center();
   window.makeFirstResponder(*web_view);
 
   // Loading may have run the event loop: a press then was aimed at the editor,
@@ -108,8 +106,6 @@ std::expected<void, std::string> showReview(desk::DeskWindow& desk, const std::f
 
   delegate.truncateActions(table_length);
   window.setContentView(editor);
-  window.setContentSize(editor_size);
-  window.setFrame(editor_frame, true);
   window.makeFirstResponder(delegate.textViewHandle());
   return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The run's review page shown inside the main window: a web view under a thin
-// bar with "Back to editor" and "Show in Finder". The page is shown only while
-// it is byte for byte the page the run wrote.
+// The run's review page shown inside the main window, at the window's size and
+// place: a web view under a thin bar with "Back to editor" and "Show in
+// Finder". The page is shown only while it is byte for byte the page the run
+// wrote, and "Loading review…" until it has been drawn.
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -25,16 +26,15 @@ inline constexpr const char* REVIEW_PAGE_NAME = "Review.html";
 inline constexpr const char* REVIEW_PAGE_LINK = "Review.html#desktop";
 inline constexpr const char* BACK_TITLE = "Back to editor";
 inline constexpr std::string_view SHOW_FOLDER_TITLE = desk::systemText(desk::SystemText::ShowFolder);
-inline constexpr double REVIEW_MAX_WIDTH = 1240;
-inline constexpr double REVIEW_MAX_HEIGHT = 860;
+inline constexpr const char* REVIEW_LOADING = "Loading review\u2026";
 inline constexpr double REVIEW_BAR_HEIGHT = 50;
+inline constexpr char BACK_MNEMONIC = 'B';
+inline constexpr char SHOW_FOLDER_MNEMONIC = 'F';
 
-/// The review layout's size for a screen's visible frame.
-desk::Size reviewSize(const desk::Rect& visible);
-
-/// Swaps the window's content for the review of the run folder's page and
-/// returns once the user has left it (editor and window frame restored). An
-/// error comes before the window changes; a close stays pending in the window.
+/// Swaps the window's content for the review of the run folder's page, in the
+/// window as it is (its size and place stay the user's), and returns once the
+/// user has left it (the editor back). An error comes before the window
+/// changes; a close stays pending in the window.
 std::expected<void, std::string> showReview(desk::DeskWindow& window, const std::filesystem::path& run_folder,
                                             std::string_view review_page);
 

@@ -47,8 +47,10 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
                      checked = true;
                      auto content = window.contentView();
                      ASSERT_NE(content, editor);
-                     EXPECT_EQ(content->frame(), (desk::Rect{0, 0, 1240, 811}));
-                     EXPECT_EQ(window.contentSize(), (desk::Size{1240, 811}));
+                     // The review takes the window as it is: same size, same place.
+                     EXPECT_EQ(content->frame(), (desk::Rect{0, 0, 564, 526}));
+                     EXPECT_EQ(window.contentSize(), desk::DESK_CONTENT_SIZE);
+                     EXPECT_EQ(window.frame(), editor_frame);
                      ASSERT_EQ(content->subviews().size(), 4u);
                      const auto& web = static_cast<const desk::WebView&>(*content->subviews()[0]);
                      ASSERT_EQ(web.kind(), desk::ViewKind::WebView);
@@ -61,9 +63,12 @@ TEST(ReviewViewerTest, ShowsThePageAndRestoresTheEditor) {
                      EXPECT_EQ(web.websiteDataStore(), desk::WebsiteDataStore::NonPersistent);
                      EXPECT_EQ(web.url(), *file_url(r.folder, true) + "Review.html#desktop");
                      EXPECT_EQ(web.readAccessURL(), *file_url(r.folder, true));
+                     EXPECT_EQ(web.loadingText(), "Loading review\u2026");
                      const auto& back = static_cast<const desk::Button&>(*content->subviews()[1]);
                      const auto& folder_button = static_cast<const desk::Button&>(*content->subviews()[2]);
                      EXPECT_EQ(back.title(), "Back to editor");
+                     EXPECT_EQ(back.mnemonic(), 'B');
+                     EXPECT_EQ(folder_button.mnemonic(), 'F');
                      for (const desk::Rect& button : {back.frame(), folder_button.frame()}) {
                        EXPECT_GE(button.y, page.height) << "in the bar, above the page";
                        EXPECT_LE(button.y + button.height, bounds.height);
@@ -183,22 +188,33 @@ TEST(ReviewViewerTest, APressOnTheEditorWhileThePageLoadsDoesNotEndTheReview) {
   }
 }
 
-TEST(ReviewViewerTest, LayoutFollowsTheVisibleScreen) {
-  const struct {
-    desk::Rect visible;
-    desk::Size size;
-  } cases[] = {
-      {{0, 0, 1272, 924}, {1240, 860}}, {{0, 0, 2560, 1415}, {1240, 860}}, {{0, 0, 1271, 923}, {1239, 859}},
-      {{0, 0, 1024, 700}, {992, 636}},  {{0, 25, 1440, 850}, {1240, 786}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(reviewSize(c.visible), c.size) << c.visible.width << "x" << c.visible.height;
-    Review r;
-    r.toolkit.screen_visible = c.visible;
-    r.toolkit.queue({Step::then([&] { EXPECT_EQ(r.desk->window().contentSize(), c.size); }),
-                     Step::press("Back to editor")});
-    ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
-  }
+TEST(ReviewViewerTest, TheReviewFollowsTheWindowAndTheEditorComesBackAtItsSize) {
+  Review r;
+  desk::Window& window = r.desk->window();
+  const desk::Size larger{1200, 800};
+  bool checked = false;
+  r.toolkit.queue({Step::then([&] {
+                     r.toolkit.resizeMainWindow(larger);
+                     const auto content = window.contentView();
+                     ASSERT_EQ(content->frame(), (desk::Rect{0, 0, larger.width, larger.height}));
+                     const desk::Rect page = content->subviews()[0]->frame();
+                     const desk::Rect back = content->subviews()[1]->frame();
+                     const desk::Rect folder = content->subviews()[2]->frame();
+                     const desk::Rect status = content->subviews()[3]->frame();
+                     // The page fills all but the bar; the bar's buttons keep to their corners.
+                     EXPECT_EQ(page, (desk::Rect{0, 0, larger.width, larger.height - REVIEW_BAR_HEIGHT}));
+                     EXPECT_EQ(back, (desk::Rect{13, larger.height - 40, 164, 32}));
+                     EXPECT_EQ(folder, (desk::Rect{larger.width - 177, larger.height - 40, 164, 32}));
+                     EXPECT_EQ(status, (desk::Rect{190, larger.height - 34, larger.width - 380, 20}));
+                     checked = true;
+                   }),
+                   Step::press("Back to editor")});
+  ASSERT_TRUE(showReview(*r.desk, r.folder, PAGE));
+  EXPECT_TRUE(checked);
+  // The editor takes the size the window has now.
+  EXPECT_EQ(window.contentSize(), larger);
+  EXPECT_EQ(window.contentView()->frame(), (desk::Rect{0, 0, larger.width, larger.height}));
+  EXPECT_DOUBLE_EQ(r.desk->createButton().frame().x, 354 + (larger.width - desk::DESK_CONTENT_SIZE.width) / 2);
 }
 
 TEST(ReviewViewerTest, RefusesAPageThatIsNotTheRunsPage) {

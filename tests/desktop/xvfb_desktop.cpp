@@ -533,10 +533,16 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     // The bar lies under the stage text, inside the dialog.
     GtkWidget* bar = GTK_WIDGET(first<GtkProgressBar>(dialog, GTK_TYPE_PROGRESS_BAR));
     GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    // The stage is the dialog's secondary text; the shot count, under the bar, is a label of its own.
+    gchar* secondary = nullptr;
+    g_object_get(dialog, "secondary-text", &secondary, nullptr);
     GtkWidget* stage = nullptr;
     for (GtkWidget* widget : widgetsOf(area)) {
-      if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget)) stage = widget;  // the secondary text comes last
+      if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget) && secondary != nullptr &&
+          std::string_view(gtk_label_get_text(GTK_LABEL(widget))) == secondary)
+        stage = widget;
     }
+    g_free(secondary);
     if (bar != nullptr && stage != nullptr) {
       int bar_y = 0, stage_y = 0, dummy = 0;
       gtk_widget_translate_coordinates(bar, dialog, 0, 0, &dummy, &bar_y);
@@ -686,8 +692,8 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   });
 
   const DeskServices services{
-      [&kept](RunRequest request, ProgressSink& sink) {
-        auto outcome = run_draft(std::move(request), sink);
+      [&kept](RunRequest request, ProgressSink& sink, const std::shared_ptr<ChildGroup>& group) {
+        auto outcome = run_draft(std::move(request), sink, ToolRunner(default_tool_folders(), group));
         if (outcome) kept = *outcome;
         return outcome;
       },
@@ -700,16 +706,16 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
   EXPECT_EQ(content_width, 564);
   EXPECT_EQ(content_height, 526);
   EXPECT_GE(editor_height, 526);
-  EXPECT_EQ(status_after_run, "Five edits ready. Review the cuts and Shotcut steps.");
+  EXPECT_TRUE(status_after_run.starts_with(std::string(RUN_FINISHED) + " Run folder Kadrel-")) << status_after_run;
   ASSERT_FALSE(kept.run_folder.empty());
   EXPECT_EQ(page_uri, *file_url(kept.run_folder, true) + "Review.html#desktop");
   EXPECT_EQ(inside_load, "loaded") << "a file of the run folder";
   EXPECT_EQ(outside_load, "blocked") << "a file outside the run folder";
   EXPECT_EQ(link_load, "blocked") << "a link in the run folder to a file outside it";
   EXPECT_EQ(up_load, "blocked") << "escaped dot segments out of the run folder";
-  // On the 1600 × 1000 screen the review's content is 1240 × 860.
-  EXPECT_EQ(review_width, 1240);
-  EXPECT_EQ(review_height, 860);
+  // The review keeps the editor's size and place.
+  EXPECT_EQ(review_width, content_width);
+  EXPECT_EQ(review_height, content_height);
   EXPECT_FALSE(shown_while_loading) << "the first review shows its page only once it has loaded";
   EXPECT_TRUE(progress_modal) << "the progress dialog is modal";
   EXPECT_TRUE(progress_transient) << "and belongs to the main window";
@@ -721,7 +727,9 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
                  DECOR_MINIMIZE = 32, DECOR_MAXIMIZE = 64;
   ASSERT_GE(progress_motif.size(), 3u);
   EXPECT_EQ(progress_motif[0] & (FUNCTIONS | DECORATIONS), FUNCTIONS | DECORATIONS);
-  EXPECT_EQ(progress_motif[1] & (ALL | FUNC_MINIMIZE | FUNC_MAXIMIZE | FUNC_CLOSE), 0);
+  // Closing the dialog is a cancel, so the window manager may offer it.
+  EXPECT_EQ(progress_motif[1] & (ALL | FUNC_MINIMIZE | FUNC_MAXIMIZE), 0);
+  EXPECT_NE(progress_motif[1] & FUNC_CLOSE, 0);
   EXPECT_EQ(progress_motif[2] & (ALL | DECOR_MINIMIZE | DECOR_MAXIMIZE), 0);
   EXPECT_TRUE(progress_own_title_bar) << "the dialog's own title bar, without window controls";
   EXPECT_TRUE(dialog_back) << "a minimised progress dialog and its main window come straight back";
@@ -898,7 +906,9 @@ TEST(DesktopOnScreen, ShortcutsAndTypingUnderAThaiLayout) {
   driver.then("Ctrl+Q", keys(CTRL, XK_q));
 
   const DeskServices services{
-      [](RunRequest, ProgressSink&) -> std::expected<RunOutcome, std::string> { return std::unexpected("no run"); },
+      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
+        return std::unexpected("no run");
+      },
       [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
   };
   driver.start();
@@ -969,7 +979,9 @@ std::string createButtonFill(const char* locale, std::vector<std::string>& style
     return true;
   });
   const DeskServices services{
-      [](RunRequest, ProgressSink&) -> std::expected<RunOutcome, std::string> { return std::unexpected("no run"); },
+      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
+        return std::unexpected("no run");
+      },
       [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
   };
   driver.start();
@@ -1015,7 +1027,9 @@ TEST(DesktopOnScreen, TheWindowsClassIsTheDesktopEntrysId) {
     return true;
   });
   const DeskServices services{
-      [](RunRequest, ProgressSink&) -> std::expected<RunOutcome, std::string> { return std::unexpected("no run"); },
+      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
+        return std::unexpected("no run");
+      },
       [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
   };
   driver.start();
@@ -1077,7 +1091,7 @@ TEST(DesktopOnScreen, TheProgressBarFillsWithTheShotCount) {
 
   for (const char* name : {"reference.mp4", "clip.mp4"}) ASSERT_TRUE(write_file(temp / name, "video"));
   const DeskServices services{
-      [&checked](RunRequest, ProgressSink& sink) -> std::expected<RunOutcome, std::string> {
+      [&checked](RunRequest, ProgressSink& sink, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
         sink.report("TikTok");
         sink.report_shots(3, 12);
         while (!checked) std::this_thread::sleep_for(std::chrono::milliseconds(10));

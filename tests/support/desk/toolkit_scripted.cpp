@@ -105,6 +105,10 @@ std::string ScriptedToolkit::describe(const View& view, int depth) {
 
 void ScriptedToolkit::finishLaunching() { launched = true; }
 
+void ScriptedToolkit::resizeMainWindow(Size size) {
+  if (main_window_ != nullptr) windowUserResized(*main_window_, size);
+}
+
 void ScriptedToolkit::endScript(const std::string& why) {
   mismatches.push_back(why);
   if (main_window_ != nullptr) main_window_->performClose();
@@ -117,7 +121,8 @@ bool ScriptedToolkit::dispatchNextEvent(double) {
   }
   ScriptStep step = std::move(script_.front());
   script_.pop_front();
-  if (step.kind == ScriptStep::Kind::PanelAnswer || step.kind == ScriptStep::Kind::AlertAnswer) {
+  if (step.kind == ScriptStep::Kind::PanelAnswer || step.kind == ScriptStep::Kind::AlertAnswer ||
+      step.kind == ScriptStep::Kind::SessionAnswer || step.kind == ScriptStep::Kind::SessionClose) {
     endScript("the program waited for an event, the script held an answer");
     return true;
   }
@@ -162,41 +167,71 @@ void ScriptedToolkit::performUserStep(ScriptStep& step) {
     case ScriptStep::Kind::CloseWindow:
       if (window != nullptr) window->performClose();
       return;
-    case ScriptStep::Kind::Menu:
-      for (const auto& submenu : main_menu) {
-        for (const auto& item : submenu.items) {
-          if (item.title != step.text) continue;
-          Window* target = item.target != nullptr ? item.target : window;
-          if (target == nullptr) return;
-          if (item.command == MenuCommand::Close) target->performClose();
-          if (item.command == MenuCommand::Miniaturize) target->performMiniaturize();
-          return;
+    case ScriptStep::Kind::Menu: {
+      std::vector<MenuItem> items = main_menu.keys;
+      for (const auto& section : main_menu.sections) items.insert(items.end(), section.begin(), section.end());
+      for (const auto& item : items) {
+        if (item.title != step.text) continue;
+        Window* target = item.target != nullptr ? item.target : window;
+        switch (item.command) {
+          case MenuCommand::Close:
+            if (target != nullptr) target->performClose();
+            break;
+          case MenuCommand::Miniaturize:
+            if (target != nullptr) target->performMiniaturize();
+            break;
+          case MenuCommand::ShowAbout: menu_panels.push_back("about"); break;
+          case MenuCommand::ShowHelp: menu_panels.push_back("help"); break;
+          case MenuCommand::ShowShortcuts: menu_panels.push_back("shortcuts"); break;
+          default: break;
         }
+        return;
       }
       mismatches.push_back("no menu item \"" + step.text + "\"");
       return;
+    }
     case ScriptStep::Kind::Call:
       if (step.call) step.call();
       return;
     case ScriptStep::Kind::PanelAnswer:
     case ScriptStep::Kind::AlertAnswer:
+    case ScriptStep::Kind::SessionAnswer:
+    case ScriptStep::Kind::SessionClose:
       return;
   }
 }
+
+namespace {
+
+const View* findKind(const View& view, ViewKind kind) {
+  if (view.kind() == kind) return &view;
+  for (const auto& child : view.subviews())
+    if (const View* found = findKind(*child, kind)) return found;
+  return nullptr;
+}
+
+}  // namespace
 
 AlertRecord ScriptedToolkit::record(const Alert& alert, bool in_session) const {
   AlertRecord r;
   r.message = alert.messageText();
   r.informative = alert.informativeText();
-  for (const auto& button : alert.buttons()) r.buttons.push_back(button->title());
+  for (const auto& button : alert.buttons()) {
+    r.buttons.push_back(button->title());
+    r.mnemonics += button->mnemonic() != 0 ? button->mnemonic() : '-';
+  }
   r.first_button_enabled = alert.buttons().empty() || alert.buttons().front()->isEnabled();
-  if (alert.accessoryView() && alert.accessoryView()->kind() == ViewKind::ProgressIndicator) {
+  const View* bar = alert.accessoryView() ? findKind(*alert.accessoryView(), ViewKind::ProgressIndicator) : nullptr;
+  if (bar != nullptr) {
     r.has_progress_indicator = true;
-    const auto& indicator = static_cast<const ProgressIndicator&>(*alert.accessoryView());
+    const auto& indicator = static_cast<const ProgressIndicator&>(*bar);
     r.progress_animating = indicator.isAnimating();
     r.progress_indeterminate = indicator.isIndeterminate();
     r.progress_value = indicator.doubleValue();
     r.progress_maximum = indicator.maxValue();
+    r.progress_name = indicator.accessibilityLabel();
+    if (const View* label = findKind(*alert.accessoryView(), ViewKind::Label))
+      r.progress_label = static_cast<const Label&>(*label).string();
   }
   r.in_session = in_session;
   return r;
@@ -204,6 +239,7 @@ AlertRecord ScriptedToolkit::record(const Alert& alert, bool in_session) const {
 
 ModalSession ScriptedToolkit::beginModalSession(Window& window) {
   session_alert_ = nullptr;
+  session_window_gone_ = false;
   if (laid_out_ != nullptr && &laid_out_->window() == &window) {
     session_alert_ = laid_out_;
     informative_history.push_back(session_alert_->informativeText());
@@ -211,11 +247,12 @@ ModalSession ScriptedToolkit::beginModalSession(Window& window) {
   return ModalSession{&window};
 }
 
-void ScriptedToolkit::runModalSession(ModalSession&) {
+int ScriptedToolkit::runModalSession(ModalSession&) {
   if (session_alert_ == nullptr) {
     mismatches.push_back("a modal session ran without a laid-out alert");
-    return;
+    return MODAL_ABORT;
   }
+  if (session_window_gone_) return MODAL_ABORT;
   session_texts.push_back(session_alert_->informativeText());
   if (alerts.empty() || !alerts.back().in_session || alerts.back().message != session_alert_->messageText()) {
     alerts.push_back(record(*session_alert_, true));
@@ -223,6 +260,26 @@ void ScriptedToolkit::runModalSession(ModalSession&) {
     alerts.back() = record(*session_alert_, true);
   }
   if (on_session_tick) on_session_tick(*session_alert_);
+  if (script_.empty()) return MODAL_CONTINUE;
+  if (script_.front().kind == ScriptStep::Kind::SessionClose) {
+    script_.pop_front();
+    if (main_window_ != nullptr) main_window_->performClose();
+    return MODAL_CONTINUE;
+  }
+  if (script_.front().kind != ScriptStep::Kind::SessionAnswer) return MODAL_CONTINUE;
+  ScriptStep step = std::move(script_.front());
+  script_.pop_front();
+  if (step.text.empty()) {
+    if (step.code == MODAL_ABORT) session_window_gone_ = true;
+    return step.code;
+  }
+  const auto& buttons = session_alert_->buttons();
+  for (const auto& button : buttons) {
+    // A disabled button cannot be pressed: the session goes on.
+    if (button->title() == step.text) return button->isEnabled() ? static_cast<int>(button->tag()) : MODAL_CONTINUE;
+  }
+  mismatches.push_back("the session's alert has no button \"" + step.text + "\"");
+  return MODAL_CONTINUE;
 }
 
 void ScriptedToolkit::endModalSession(ModalSession&) { session_alert_ = nullptr; }

@@ -22,10 +22,12 @@ struct ScriptStep {
     PressKey,     ///< type the key equivalent `key` in the main window
     Type,         ///< replace the brief editor's text with `text`, as typing would
     CloseWindow,  ///< the main window's close button
-    Menu,         ///< the main menu item titled `text`
+    Menu,         ///< the main menu item titled `text` (or a key of the menu's)
     Call,         ///< run `call` when the program next waits for an event
     PanelAnswer,  ///< the next open panel returns `paths` (empty: cancelled)
     AlertAnswer,  ///< the next alert's button titled `text` (or code `code`)
+    SessionAnswer,  ///< the next tick of a modal session answers the button titled `text` (or code `code`)
+    SessionClose,   ///< the main window's close button, at the next tick of a modal session
   };
   Kind kind;
   std::string text;
@@ -46,6 +48,10 @@ struct ScriptStep {
   static ScriptStep cancelPanel() { return {Kind::PanelAnswer}; }
   static ScriptStep answer(std::string title) { return {Kind::AlertAnswer, std::move(title)}; }
   static ScriptStep answerCode(int code) { return {Kind::AlertAnswer, {}, {}, {}, code}; }
+  static ScriptStep sessionAnswer(std::string title) { return {Kind::SessionAnswer, std::move(title)}; }
+  /// The session's window destroyed from outside, as a window manager may do.
+  static ScriptStep destroySessionWindow() { return {Kind::SessionAnswer, {}, {}, {}, MODAL_ABORT}; }
+  static ScriptStep closeDuringSession() { return {Kind::SessionClose}; }
 };
 
 /// What an alert showed when it was run (modally or in a session).
@@ -53,8 +59,11 @@ struct AlertRecord {
   std::string message;
   std::string informative;
   std::vector<std::string> buttons;
+  std::string mnemonics;  ///< each button's mnemonic letter, '-' for none
   bool first_button_enabled = true;
   bool has_progress_indicator = false;
+  std::string progress_label;   ///< the accessory's line under the bar
+  std::string progress_name;    ///< the bar's accessibility label
   bool progress_animating = false;
   bool progress_indeterminate = true;
   double progress_value = 0;    ///< of progress_maximum, when not indeterminate
@@ -77,6 +86,7 @@ class ScriptedToolkit : public Toolkit {
   /// script step, as a backend that waits for WebKit on the main loop does.
   bool web_load_runs_events = false;
   std::optional<Rect> screen_visible = Rect{0, 0, 1440, 875};
+  std::optional<std::filesystem::path> videos = std::filesystem::path("/home/someone/Videos");
   /// Whether a file manager (or the default handler) takes "show this folder".
   bool file_viewer_answers = true;
   std::set<std::string, std::less<>> unknown_symbols;
@@ -91,6 +101,7 @@ class ScriptedToolkit : public Toolkit {
   std::vector<std::string> informative_history;  ///< every informative text set on a session alert
   std::vector<std::vector<std::filesystem::path>> file_viewer_requests;
   std::vector<std::string> focus_log;  ///< kind names of views given focus
+  std::vector<std::string> menu_panels;  ///< "about", "help" and "shortcuts", as the menu showed them
   MainMenu main_menu;
   bool launched = false;
   std::size_t remaining() const { return script_.size(); }
@@ -103,6 +114,8 @@ class ScriptedToolkit : public Toolkit {
   std::vector<Button*> buttonsTitled(std::string_view title) const;
   /// A readable tree of the view and its subviews: kind, frame, texts, states.
   static std::string describe(const View& view, int depth = 0);
+  /// The user resizes the main window to this content size.
+  void resizeMainWindow(Size size);
 
   // Toolkit.
   void finishLaunching() override;
@@ -110,10 +123,11 @@ class ScriptedToolkit : public Toolkit {
   bool dispatchNextEvent(double seconds) override;
   void setMainMenu(const MainMenu& menu) override { main_menu = menu; }
   ModalSession beginModalSession(Window& window) override;
-  void runModalSession(ModalSession& session) override;
+  int runModalSession(ModalSession& session) override;
   void endModalSession(ModalSession& session) override;
   std::optional<std::vector<std::filesystem::path>> runOpenPanel(const OpenPanelOptions& options) override;
   bool activateFileViewerSelecting(const std::vector<std::filesystem::path>& paths) override;
+  std::optional<std::filesystem::path> videosFolder() const override { return videos; }
 
   void viewCreated(View& view) override;
   void viewDestroyed(View& view) override;
@@ -151,6 +165,7 @@ class ScriptedToolkit : public Toolkit {
   Window* main_window_ = nullptr;
   std::vector<std::pair<const Window*, Rect>> frames_;
   const Alert* session_alert_ = nullptr;
+  bool session_window_gone_ = false;
   Alert* laid_out_ = nullptr;
 };
 
