@@ -85,13 +85,17 @@ TEST(RenderTest, ShotNamesAndFilterTexts) {
             "atrim=end_sample=108800,asplit[shot][pcm]");
 }
 
+// The parts of a 1280 × 720 canvas chain that every kind of source shares: the
+// fit, the frame timing before it, and the padding and BT.709 tags after it.
+constexpr const char* CANVAS_FIT =
+    "w='trunc(min(1280,round(720*iw*sar/ih))/2)*2':h='trunc(min(720,round(1280*ih/(iw*sar)))/2)*2'";
+constexpr const char* CANVAS_HEAD = "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,";
+constexpr const char* CANVAS_TAIL =
+    ",pad=1280:720:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
+    "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+
 TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
-  const std::string fit =
-      "w='trunc(min(1280,round(720*iw*sar/ih))/2)*2':h='trunc(min(720,round(1280*ih/(iw*sar)))/2)*2'";
-  const std::string head = "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,";
-  const std::string tail =
-      ",pad=1280:720:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
-      "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+  const std::string fit = CANVAS_FIT, head = CANVAS_HEAD, tail = CANVAS_TAIL;
   const std::string tag_only = head + "scale=" + fit + tail;
   // The table's name is escaped for the filter's options, then for the graph.
   const fs::path lut = "/tmp/tone maps, 'a:b'/hlg.cube";
@@ -130,12 +134,7 @@ TEST(RenderTest, ColourDecidesTheFitAndConversionStage) {
 }
 
 TEST(RenderTest, PixelLayoutDecidesRgbAlphaAndFields) {
-  const std::string fit =
-      "w='trunc(min(1280,round(720*iw*sar/ih))/2)*2':h='trunc(min(720,round(1280*ih/(iw*sar)))/2)*2'";
-  const std::string head = "fps=30:start_time=0,tpad=stop_mode=clone:stop=2,";
-  const std::string tail =
-      ",pad=1280:720:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
-      "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
+  const std::string fit = CANVAS_FIT, head = CANVAS_HEAD, tail = CANVAS_TAIL;
   const std::string tag_only = head + "scale=" + fit + tail;
   const std::string from_rgb =
       "zscale=" + fit + ":f=bicubic:rin=full:min=bt709:pin=bt709:tin=bt709:t=bt709:m=bt709:p=bt709:r=tv,format=yuv420p";

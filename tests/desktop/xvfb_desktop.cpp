@@ -950,6 +950,16 @@ class StyleSheetErrors {
 };
 
 // The fill of "Create five cuts" as GTK computed it, the window opened in `locale`.
+// Services for a window that is only looked at: a run fails, a hand-off imports by hand.
+DeskServices servicesWithoutRuns() {
+  return {
+      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
+        return std::unexpected("no run");
+      },
+      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
+  };
+}
+
 std::string createButtonFill(const char* locale, std::vector<std::string>& style_errors) {
   const testing::LocaleSetting in(locale);
   EXPECT_TRUE(in.applied()) << locale << " is not generated on this machine (scripts/setup.sh makes it)";
@@ -978,14 +988,8 @@ std::string createButtonFill(const char* locale, std::vector<std::string>& style
     gtk_window_close(GTK_WINDOW(mainWindow()));
     return true;
   });
-  const DeskServices services{
-      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
-        return std::unexpected("no run");
-      },
-      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
-  };
   driver.start();
-  (void)runDesk(*toolkit, services);
+  (void)runDesk(*toolkit, servicesWithoutRuns());
   EXPECT_TRUE(driver.finished()) << locale << ": stuck at: " << driver.stuckAt();
   style_errors = errors.messages;
   return fill;
@@ -1026,14 +1030,8 @@ TEST(DesktopOnScreen, TheWindowsClassIsTheDesktopEntrysId) {
     gtk_window_close(GTK_WINDOW(mainWindow()));
     return true;
   });
-  const DeskServices services{
-      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
-        return std::unexpected("no run");
-      },
-      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
-  };
   driver.start();
-  (void)runDesk(*toolkit, services);
+  (void)runDesk(*toolkit, servicesWithoutRuns());
   EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
   EXPECT_EQ(name, "io.github.kadrel.kadrel");
   EXPECT_EQ(class_name, "io.github.kadrel.kadrel");
