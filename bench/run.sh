@@ -37,9 +37,12 @@ kadrel=${KADREL:-build/src/cli/kadrel}
 mlt_bench=${KADREL_MLT_BENCH:-build/bench/mlt_project_bench}
 tone_map_bench=${KADREL_TONE_MAP_BENCH:-build/bench/tone_map_bench}
 new_schedule=${1:-machine}
+mode=schedules
 repeats=16
 if [ "$new_schedule" = shots ]; then
+  mode=shots
   repeats=${2:-16}
+  new_schedule=machine
 fi
 media=bench/media
 for program in "$bench" "$kadrel" "$mlt_bench" "$tone_map_bench"; do
@@ -120,7 +123,7 @@ run() {
 field() { awk -v k="$2" '$1 == k {print $2}' "$out/$1.report"; }
 timing() { tr -d ' \n' <"$(field "$1" run_folder)/Timing.json" | sed -E "s/.*\"$2\":([0-9]+).*/\1/"; }
 
-if [ "$new_schedule" = shots ]; then
+if [ "$mode" = shots ]; then
   # An ffmpeg that notes each shot command's arguments (one file each, NUL-separated)
   # and, with KADREL_BENCH_THREADED_LOOKAHEAD=1, leaves x264's threaded lookahead on.
   mkdir "$out/tools" "$out/commands"
@@ -144,11 +147,25 @@ WRAPPER
   KADREL_BENCH_SETTING=built run built "$new_schedule" --tools "$out/tools"
   KADREL_BENCH_SETTING=threaded KADREL_BENCH_THREADED_LOOKAHEAD=1 run threaded "$new_schedule" --tools "$out/tools"
 
+  # encode COPY ARGS...: one copy of a shot command into $out/repeat-*/COPY.mp4 and .pcm;
+  # a copy that does not finish (a signal from outside the bench) is run again, noted in
+  # $out/rerun.
+  encode() {
+    local copy=$1 tries
+    shift
+    for tries in 1 2 3; do
+      "$(command -v ffmpeg)" "$@" >"$copy.pcm" 2>"$copy.err" && return 0
+      echo "$copy: $(tail -c 200 "$copy.err")" >>"$out/rerun"
+      rm -f "$copy.mp4"
+    done
+    return 1
+  }
   # repeat SETTING: runs each distinct shot command of that setting $repeats times at
   # once and prints how many gave the same shot file and PCM every time.
   repeat() {
     local total=0 same=0 file i k out_at distinct
     local -A seen=()
+    : >"$out/rerun"
     mkdir "$out/repeat-$1"
     for file in $(ls "$out/commands" | grep "^$1-" | sort); do
       mapfile -d '' args <"$out/commands/$file"
@@ -164,9 +181,10 @@ WRAPPER
       for k in $(seq "$repeats"); do
         local copy=("${args[@]}")
         copy[$out_at]="$out/repeat-$1/$k.mp4"
-        "$(command -v ffmpeg)" "${copy[@]}" >"$out/repeat-$1/$k.pcm" &
+        encode "$out/repeat-$1/$k" "${copy[@]}" &
       done
       wait
+      rm -f "$out/repeat-$1"/*.err
       distinct=$(cat <(md5sum "$out/repeat-$1"/*.mp4 | cut -d' ' -f1 | sort -u) \
                      <(md5sum "$out/repeat-$1"/*.pcm | cut -d' ' -f1 | sort -u | sed 's/^/pcm /') | wc -l)
       if [ "$distinct" -eq 2 ]; then
@@ -178,6 +196,7 @@ WRAPPER
       rm -f "$out/repeat-$1"/*
     done
     printf "%-26s %d of %d shots gave the same bytes in all %d runs at once\n" "  $2" "$same" "$total" "$repeats"
+    [ ! -s "$out/rerun" ] || echo "  ($(wc -l <"$out/rerun") copies ended early and were run again: $(head -1 "$out/rerun"))"
   }
   awk -v built="$(field built wall_ms)" -v threaded="$(field threaded wall_ms)" -v processors="$(nproc)" 'BEGIN {
     printf "processors usable          %d\n", processors

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "cache/cache_settings.h"
 #include "copy/platforms.h"
 #include "system/files.h"
 #include "system/child_door.h"
@@ -191,6 +192,31 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithExitCodeZero) {
   Ran full = run_kadrel({"--help"}, dir.path(), "/dev/full");
   EXPECT_EQ(full.code, 1);
   EXPECT_EQ(full.err, "No space left on device (os error 28)\n");
+}
+
+TEST(CommandLine, ACacheSettingItCannotReadEndsTheRunBeforeItStarts) {
+  testing::TempDir dir;
+  struct Row {
+    const char* variable;
+    const char* value;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"KADREL_CACHE", "maybe", std::string(BAD_CACHE_SWITCH) + "\n"},
+      {"KADREL_CACHE_MAX", "lots", std::string(BAD_CACHE_LIMIT) + "\n"},
+  };
+  const testing::EnvironmentSetting folder("KADREL_CACHE_DIR", (dir / "cache").c_str());
+  for (const Row& row : rows) {
+    const testing::EnvironmentSetting on("KADREL_CACHE", "on");
+    const testing::EnvironmentSetting setting(row.variable, row.value);
+    Ran ran = run_kadrel({"--preview", "brief", dir.path().string(), (dir / "ref.mp4").string(),
+                          (dir / "clip.mp4").string()},
+                         dir.path());
+    EXPECT_EQ(ran.code, 1) << row.variable;
+    EXPECT_EQ(ran.out, "") << row.variable;
+    EXPECT_EQ(ran.err, row.err) << row.variable;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "only stdout and stderr";
 }
 
 TEST(CommandLine, WithoutArgumentsABuildWithoutTheDesktopSaysSo) {
