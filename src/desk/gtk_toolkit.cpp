@@ -1,8 +1,9 @@
 // The real toolkit on Linux: GTK 3 widgets mirror the layer's views, a
-// GtkHeaderBar carries the window controls and the main menu (so the content
-// keeps its exact size), and WebKitGTK shows web pages with in-memory website
-// data and a content filter that lets the page read only its folder. This file
-// holds the application: palette, icon, event loop and modal sessions.
+// GtkHeaderBar carries the window controls and the primary menu, and WebKitGTK
+// shows web pages with in-memory website data and a content filter that lets
+// the page read only its folder. This file holds the application: palette,
+// icon, event loop and modal sessions, and what the program does about events
+// and X errors that GTK would get wrong on its own.
 #include "desk/gtk_toolkit.h"
 
 #include <algorithm>

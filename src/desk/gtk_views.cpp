@@ -466,9 +466,9 @@ GtkWidget* GtkToolkit::makeWebWidget(Peer& peer) {
   gtk_stack_set_visible_child(GTK_STACK(stack), backdrop);
   g_signal_connect(web, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
-                     GtkWidget* stack = gtk_widget_get_parent(GTK_WIDGET(view));
-                     if (stack == nullptr || !GTK_IS_STACK(stack)) return;
-                     gtk_stack_set_visible_child(GTK_STACK(stack), GTK_WIDGET(view));
+                     GtkWidget* holder = gtk_widget_get_parent(GTK_WIDGET(view));
+                     if (holder == nullptr || !GTK_IS_STACK(holder)) return;
+                     gtk_stack_set_visible_child(GTK_STACK(holder), GTK_WIDGET(view));
                      // The focus asked for while the page was behind its backdrop.
                      if (g_object_get_data(G_OBJECT(view), "kadrel-wants-focus") != nullptr) {
                        g_object_set_data(G_OBJECT(view), "kadrel-wants-focus", nullptr);
