@@ -1438,10 +1438,28 @@ TEST(DesktopOnScreen, PickersRememberTheirFoldersAndRefuseWhatCannotBeUsed) {
   std::unique_ptr<desk::Toolkit> toolkit = desk::makeGtkToolkit();
   ASSERT_TRUE(toolkit) << "no display; run under Xvfb";
   std::string output_title, first_folder, second_folder, reference_title, refusal, status_after_output, remembered;
-  std::string status_after_refusal, output_row;
+  std::string status_after_refusal, output_row, brief_size;
 
   Driver driver;
   driver.then("the window has the keyboard", [] { return keyboardGoesTo(mainWindow()); });
+  driver.then("a brief near its limit", [] {
+    GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), std::string(7500, 'b').c_str(), -1);
+    return true;
+  });
+  driver.then("shows its size", [&] {
+    for (GtkWidget* widget : widgetsOf(mainWindow())) {
+      if (!GTK_IS_LABEL(widget) || !gtk_widget_is_visible(widget)) continue;
+      const std::string text = gtk_label_get_text(GTK_LABEL(widget));
+      if (text.ends_with(" bytes")) brief_size = text;
+    }
+    if (brief_size.empty()) return false;
+    while (gtk_events_pending()) gtk_main_iteration();
+    saveScreen(fs::current_path() / "desktop-brief-size.png");
+    GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), "", -1);
+    return true;
+  });
   driver.then("Alt+O, the output folder row's mnemonic", keys(ALT, XK_o));
   driver.then("the output folder's picker opens in Videos", [&] {
     GtkFileChooser* chooser = openChooser();
@@ -1513,6 +1531,7 @@ TEST(DesktopOnScreen, PickersRememberTheirFoldersAndRefuseWhatCannotBeUsed) {
   runDesk(*toolkit, services);
 
   EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
+  EXPECT_EQ(brief_size, "7500 of 8192 bytes");
   EXPECT_EQ(output_title, "Choose an output folder") << "the title names the row";
   EXPECT_EQ(first_folder, videos.string()) << "the output folder's picker starts in Videos the first time";
   EXPECT_EQ(output_row, "Drafts") << "a folder typed after Ctrl+L and Enter is chosen";
