@@ -639,9 +639,12 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     fs::remove(run_folder / "link.png");
     return true;
   });
-  int settle = 0;
   driver.then("picture of the review", [&] {
-    if (++settle < 20) return false;  // let the page paint its video and panels
+    // Once the page has drawn two frames since its load, its panels are on the screen.
+    WebKitWebView* web = first<WebKitWebView>(mainWindow(), WEBKIT_TYPE_WEB_VIEW);
+    if (runScript(web, "return new Promise(done => requestAnimationFrame(() => requestAnimationFrame("
+                       "() => done(document.readyState))));") != "complete")
+      return false;
     while (gtk_events_pending()) gtk_main_iteration();
     GtkWidget* content = gtk_bin_get_child(GTK_BIN(mainWindow()));
     review_width = gtk_widget_get_allocated_width(content);
