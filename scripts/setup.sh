@@ -16,7 +16,7 @@ packages=(
   "${package_build[@]}"
   ffmpeg
   nlohmann-json3-dev libicu-dev libgtest-dev libgmock-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   xvfb xauth dbus-x11 fonts-thai-tlwg fonts-dejavu-core gstreamer1.0-libav
   chromium
   openbox x11-xkb-utils libxtst-dev shotcut libglib2.0-bin

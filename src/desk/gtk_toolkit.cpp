@@ -1,8 +1,9 @@
 // The real toolkit on Linux: GTK 3 widgets mirror the layer's views, a
-// GtkHeaderBar carries the window controls and the main menu (so the content
-// keeps its exact size), and WebKitGTK shows web pages with in-memory website
-// data and a content filter that lets the page read only its folder. This file
-// holds the application: palette, icon, event loop and modal sessions.
+// GtkHeaderBar carries the window controls and the primary menu, and WebKitGTK
+// shows web pages with in-memory website data and a content filter that lets
+// the page read only its folder. This file holds the application: palette,
+// icon, event loop and modal sessions, and what the program does about events
+// and X errors that GTK would get wrong on its own.
 #include "desk/gtk_toolkit.h"
 
 #include <algorithm>
@@ -14,11 +15,33 @@
 #include "common/number_text.h"
 #include "common/product.h"
 
+// Xlib's macros (None, Status, True…) would clash with the headers above: it comes last.
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+
 namespace kadrel::desk::gtk {
 
 namespace {
 
 constexpr int SESSION_EVENT_LIMIT = 64;
+
+// GDK's handler of X errors, which ends the program.
+XErrorHandler gdk_error_handler = nullptr;
+
+// The first request code of the X extensions (input, rendering…).
+constexpr unsigned char FIRST_EXTENSION_REQUEST = 128;
+
+// A window another client destroyed (a window manager, `xdotool windowclose`)
+// may still get a request that GDK's input or drawing had on its way before the
+// news of the destruction came: the error that answers it is no fault of ours
+// and ends nothing. Every other error goes to GDK, whose error traps (around
+// core requests) expect to see theirs.
+int onXError(Display* display, XErrorEvent* error) {
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+      error->request_code >= FIRST_EXTENSION_REQUEST)
+    return 0;
+  return gdk_error_handler != nullptr ? gdk_error_handler(display, error) : 0;
+}
 
 // The freedesktop icon drawn for each symbol name the desktop uses.
 const std::map<std::string, std::string, std::less<>>& symbolIcons() {
@@ -120,6 +143,10 @@ std::string fileUriOf(const std::filesystem::path& path) { return file_url(path,
 
 GtkToolkit::GtkToolkit() {
   g_set_application_name(APPLICATION_NAME);
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    XErrorHandler previous = XSetErrorHandler(onXError);
+    if (previous != onXError) gdk_error_handler = previous;
+  }
   GdkPixbuf* icon = applicationIconPixbuf(128);
   gtk_window_set_default_icon(icon);
   g_object_unref(icon);
@@ -134,6 +161,26 @@ GtkToolkit::GtkToolkit() {
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);
+  // Every event passes here on its way to GTK. While a modal session runs, GTK
+  // drops a window manager's close of the main window (the session's dialog
+  // holds the grab); the close goes to the main window's delegate instead, which
+  // asks before it cancels the run.
+  gdk_event_handler_set(
+      [](GdkEvent* event, gpointer data) {
+        auto* self = static_cast<GtkToolkit*>(data);
+        if (event->type == GDK_DELETE && self->session_depth_ > 0 && self->modal_depth_ == self->session_depth_ &&
+            self->main_window_ != nullptr && peerOf(*self->main_window_) != nullptr &&
+            event->any.window == gtk_widget_get_window(peerOf(*self->main_window_)->window)) {
+          windowUserClosed(*self->main_window_);
+          return;
+        }
+        gtk_main_do_event(event);
+      },
+      this, nullptr);
+}
+
+GtkToolkit::~GtkToolkit() {
+  gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
 }
 
 void GtkToolkit::activateIgnoringOtherApps() {
@@ -173,6 +220,7 @@ ModalSession GtkToolkit::beginModalSession(Window& window) {
     if (peer->alert != nullptr) peer->alert->answer = MODAL_CONTINUE;
     gtk_widget_show_all(peer->window);
     gtk_window_present(GTK_WINDOW(peer->window));
+    session_window_ = peer->window;
   }
   ++modal_depth_;
   ++session_depth_;
@@ -191,6 +239,7 @@ void GtkToolkit::endModalSession(ModalSession& session) {
   WindowPeer* peer = session.window != nullptr ? peerOf(*session.window) : nullptr;
   if (peer != nullptr && (peer->alert == nullptr || !peer->alert->destroyed))
     gtk_window_set_modal(GTK_WINDOW(peer->window), FALSE);
+  session_window_ = nullptr;
   --modal_depth_;
   --session_depth_;
   restoreMainWindow();

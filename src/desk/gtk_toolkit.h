@@ -64,6 +64,7 @@ struct WindowPeer {
   GtkWidget* menu_button = nullptr;
   AlertPeer* alert = nullptr;      ///< an alert's window: its alert
   bool sized = false;              ///< the first size has been given
+  bool fitted = false;             ///< brought within the screen once shown
   Size laid_out;                   ///< the content size last asked for or laid out
   Size pending;                    ///< the content size to lay out next
   guint relayout = 0;              ///< the idle that lays it out
@@ -90,7 +91,7 @@ std::string fileUriOf(const std::filesystem::path& path);
 class GtkToolkit final : public Toolkit {
  public:
   GtkToolkit();
-  ~GtkToolkit() override = default;
+  ~GtkToolkit() override;
 
   // The application (gtk_toolkit.cpp).
   void finishLaunching() override {}
@@ -154,6 +155,8 @@ class GtkToolkit final : public Toolkit {
   static void contentAllocated(WindowPeer& peer, const GdkRectangle& allocation);
   /// Sizes the window to its content size and its minimum, both within the screen.
   void applySize(WindowPeer& peer);
+  /// Shrinks and moves a shown window that is larger than the screen's work area into it.
+  void fitToScreen(WindowPeer& peer);
   /// Keeps the focused widget in sight when the content scrolls.
   static void scrollToFocus(WindowPeer& peer, GtkWidget* focus);
   std::vector<Peer*> textPeers() const;
@@ -181,6 +184,7 @@ class GtkToolkit final : public Toolkit {
   MainMenu menu_;
   int modal_depth_ = 0;    ///< alerts, panels and sessions running
   int session_depth_ = 0;  ///< of them, modal sessions: the main window's close then goes to its delegate
+  GtkWidget* session_window_ = nullptr;  ///< the modal session's dialog, while one runs
 
 };
 

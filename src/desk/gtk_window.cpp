@@ -159,8 +159,7 @@ void applyDialogFunctions(GtkWidget* dialog) {
 
 void GtkToolkit::makeModalDialog(GtkWidget* dialog, GdkWMFunction functions) {
   GtkWindow* window = GTK_WINDOW(dialog);
-  if (main_window_ != nullptr && peerOf(*main_window_) != nullptr)
-    gtk_window_set_transient_for(window, GTK_WINDOW(peerOf(*main_window_)->window));
+  if (GtkWindow* parent = parentWindow(); parent != nullptr && parent != window) gtk_window_set_transient_for(window, parent);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_skip_taskbar_hint(window, TRUE);
@@ -239,6 +238,16 @@ void GtkToolkit::windowCreated(Window& window) {
                      return static_cast<GtkToolkit*>(&p->model->toolkit())->keyPressed(*p->model, event);
                    }),
                    peer);
+  // Once it is on the screen, a window that came out larger than the screen is brought within it.
+  g_signal_connect(peer->window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* p = static_cast<WindowPeer*>(data);
+                     if (!p->fitted) {
+                       p->fitted = true;
+                       static_cast<GtkToolkit*>(&p->model->toolkit())->fitToScreen(*p);
+                     }
+                     return FALSE;
+                   }),
+                   peer);
   g_signal_connect(peer->window, "set-focus", G_CALLBACK(+[](GtkWindow*, GtkWidget* focus, gpointer data) {
                      if (focus != nullptr) scrollToFocus(*static_cast<WindowPeer*>(data), focus);
                    }),
@@ -284,6 +293,7 @@ void GtkToolkit::applySize(WindowPeer& peer) {
   if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
   int header = 0;
   gtk_widget_get_preferred_height(peer.header, nullptr, &header);
+  header = std::max(header, gtk_widget_get_allocated_height(peer.header));
   // Never larger than the screen's work area: what does not fit scrolls.
   const int room_width = std::max(1, area.width), room_height = std::max(1, area.height - header);
   const Size min = window.contentMinSize();
@@ -302,6 +312,30 @@ void GtkToolkit::applySize(WindowPeer& peer) {
   } else {
     gtk_window_resize(GTK_WINDOW(peer.window), width, height);
   }
+}
+
+void GtkToolkit::fitToScreen(WindowPeer& peer) {
+  GdkWindow* window = gtk_widget_get_window(peer.window);
+  GdkMonitor* monitor = monitorOf(peer.window);
+  if (window == nullptr || monitor == nullptr) return;
+  GdkRectangle area, frame;
+  gdk_monitor_get_workarea(monitor, &area);
+  gdk_window_get_frame_extents(window, &frame);
+  // The window's borders and title bar as drawn: what the estimate before showing could not know.
+  const int over_width = std::max(0, frame.width - area.width);
+  const int over_height = std::max(0, frame.height - area.height);
+  if (over_width > 0 || over_height > 0) {
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(peer.window), &width, &height);
+    GtkRequisition minimum;
+    gtk_widget_get_size_request(peer.scroller, &minimum.width, &minimum.height);
+    gtk_widget_set_size_request(peer.scroller, std::max(1, std::min(minimum.width, minimum.width - over_width)),
+                                std::max(1, std::min(minimum.height, minimum.height - over_height)));
+    gtk_window_resize(GTK_WINDOW(peer.window), std::max(1, width - over_width), std::max(1, height - over_height));
+  }
+  const int x = std::clamp(frame.x, area.x, std::max(area.x, area.x + area.width - frame.width + over_width));
+  const int y = std::clamp(frame.y, area.y, std::max(area.y, area.y + area.height - frame.height + over_height));
+  if (x != frame.x || y != frame.y) gtk_window_move(GTK_WINDOW(peer.window), x, y);
 }
 
 void GtkToolkit::contentAllocated(WindowPeer& peer, const GdkRectangle& allocation) {
@@ -421,6 +455,11 @@ void GtkToolkit::windowCenter(Window& window) {
 
 void GtkToolkit::windowOrderFront(Window& window) {
   if (WindowPeer* peer = peerOf(window); peer != nullptr && !gone(peer)) {
+    // The header bar is complete now (its menu included): size the window to the screen with it.
+    if (window.kind() == WindowKind::Document && !gtk_widget_get_mapped(peer->window)) {
+      peer->laid_out = {};
+      applySize(*peer);
+    }
     gtk_widget_show(peer->window);
     gtk_window_present(GTK_WINDOW(peer->window));
     if (auto content = window.contentView()) refreshHidden(*content);
@@ -568,6 +607,8 @@ int GtkToolkit::alertRunModal(Alert& alert) {
 }
 
 GtkWindow* GtkToolkit::parentWindow() const {
+  // During a run, what it asks belongs to its progress dialog, which has the keyboard.
+  if (session_window_ != nullptr && gtk_widget_get_visible(session_window_)) return GTK_WINDOW(session_window_);
   if (main_window_ == nullptr || peerOf(*main_window_) == nullptr) return nullptr;
   GtkWidget* window = peerOf(*main_window_)->window;
   return gtk_widget_get_visible(window) ? GTK_WINDOW(window) : nullptr;

@@ -1,6 +1,7 @@
 #include "ui/desk_controller.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <future>
@@ -15,6 +16,7 @@
 #include "desk/toolkit_scripted.h"
 #include "test_support.h"
 #include "run/draft_run.h"
+#include "system/child_door.h"
 #include "viewer/review_viewer.h"
 
 namespace kadrel::ui {
@@ -556,6 +558,33 @@ TEST(DeskControllerTest, ARunIsCancelledByTheAlertOrItsWindow) {
       EXPECT_TRUE(cancelling) << row.name;
     }
   }
+}
+
+TEST(DeskControllerTest, AToolThatIgnoresTheCancelIsKilledAfterTheGrace) {
+  Harness h;
+  const fs::path ready = h.temp / "ready";
+  const fs::path stubborn =
+      testing::write_script(h.temp.path(), "stubborn", "trap '' TERM; touch '" + ready.string() + "'; exec sleep 30\n");
+  std::optional<ToolExit> ended;
+  h.behaviour = [&](RunRequest&, ProgressSink&) -> std::expected<RunOutcome, std::string> {
+    ToolCommand command;
+    command.program = stubborn;
+    command.group = h.group;
+    auto exit = start_and_wait(command);
+    if (exit) ended = *exit;
+    return std::unexpected(RUN_CANCELLED);
+  };
+  // Cancel once the tool has set its trap.
+  h.toolkit.on_session_tick = [&](const desk::Alert&) {
+    while (!fs::exists(ready)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  h.run(concat(h.chooseAll(), {Step::type("Story"), Step::press("Create five cuts"), Step::sessionAnswer("Cancel"), h.look()}));
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(ended->exited_normally);
+  EXPECT_EQ(ended->status, SIGKILL) << "the tool that ignored SIGTERM was killed";
+  ASSERT_EQ(h.states.size(), 1u);
+  EXPECT_TRUE(h.states[0].starts_with("Run cancelled before it made a run folder.")) << h.states[0];
+  EXPECT_EQ(live_children().live(), 0u);
 }
 
 TEST(DeskControllerTest, ClosingDuringARunCanBeTakenBack) {
