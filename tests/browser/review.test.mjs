@@ -425,14 +425,19 @@ describe('review page', () => {
     const copied = await openReview(mainRun, { beforeLoad: (page) => page.clock.install({ time: CLOCK_START }) });
     const page = copied.page;
     await page.clock.pauseAt(CLOCK_PAUSE);
+    // Each button's accessible name says which text it copies.
+    assert.equal(await page.getByRole('button', { name: 'Copy script', exact: true }).textContent(), 'Copy');
+    assert.equal(await page.getByRole('button', { name: 'Copy post text', exact: true }).count(), 1);
     const copy = page.locator('button.copy').first();
     await copy.click();
     await page.waitForFunction(() => document.querySelector('button.copy').textContent === 'Copied');
+    assert.equal(await copy.getAttribute('aria-label'), 'Copied script');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await text(page, '#script'));
     await page.clock.runFor(1799);
     assert.equal(await copy.textContent(), 'Copied');
     await page.clock.runFor(1);
     assert.equal(await copy.textContent(), 'Copy');
+    assert.equal(await copy.getAttribute('aria-label'), 'Copy script');
     await copied.close();
 
     const refused = await openReview(mainRun, {
@@ -450,6 +455,7 @@ describe('review page', () => {
     await refused.page.waitForFunction(() => document.querySelectorAll('button.copy')[1].textContent === 'Press Ctrl+C');
     assert.equal(await refused.page.evaluate(() => window.getSelection().toString()),
       await text(refused.page, '#post'));
+    assert.equal(await post.getAttribute('aria-label'), 'Press Ctrl+C to copy post text');
     await refused.page.clock.runFor(1800);
     assert.equal(await post.textContent(), 'Copy');
     await refused.close();
