@@ -42,9 +42,12 @@ int main(int argc, char** argv) {
       platform_folders.push_back(run / platform.name);
       if (!create_folder(platform_folders.back())) return 1;
     }
+    // As a run writes them: the clips' hashes read once for all five.
     const auto start = std::chrono::steady_clock::now();
+    ShotcutHashes hashes;
     for (std::size_t i = 0; i < PLATFORMS.size(); ++i) {
-      if (auto written = write_mlt_project(platform_folders[i], PLATFORMS[i], footage, plan); !written) {
+      if (auto written = write_mlt_project(platform_folders[i], PLATFORMS[i], footage, plan, {.hashes = &hashes});
+          !written) {
         std::fprintf(stderr, "%s\n", written.error().c_str());
         return 1;
       }

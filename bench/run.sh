@@ -96,7 +96,7 @@ fi
 usage_runs=()
 for _ in $(seq 21); do
   t0=$(date +%s%N)
-  "$kadrel" --help 2>/dev/null || true
+  "$kadrel" --help >/dev/null 2>&1 || true
   t1=$(date +%s%N)
   usage_runs+=($(( (t1 - t0) / 1000 )))
 done

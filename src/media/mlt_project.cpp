@@ -91,6 +91,14 @@ std::expected<std::string, std::string> shotcut_hash(const std::filesystem::path
   return md5_hex(*ends + *last);
 }
 
+std::expected<std::string, std::string> ShotcutHashes::of(const std::filesystem::path& file) {
+  const std::scoped_lock lock(mutex_);
+  if (auto known = hashes_.find(file); known != hashes_.end()) return known->second;
+  auto hash = shotcut_hash(file);
+  if (hash) hashes_.emplace(file, *hash);
+  return hash;
+}
+
 std::string mlt_project_file_name(const Platform& platform) { return std::string(platform.name) + ".mlt"; }
 
 bool xml_can_hold(std::string_view text) {
@@ -219,7 +227,7 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
 
 std::expected<void, std::string> write_mlt_project(const std::filesystem::path& folder, const Platform& platform,
                                                    std::span<const MediaInfo> footage, std::span<const Shot> plan,
-                                                   ProjectToneMaps tone_maps, int notice_fd) {
+                                                   ProjectRunParts parts, int notice_fd) {
   const std::string name = mlt_project_file_name(platform);
   if (auto held = mlt_project_text(platform, footage, plan); !held) {
     // The project is an extra beside the draft: it is left out, the draft and the run go on.
@@ -232,12 +240,12 @@ std::expected<void, std::string> write_mlt_project(const std::filesystem::path& 
   for (const Shot& shot : plan) used[shot.clip] = true;
   for (std::size_t clip = 0; clip < footage.size(); ++clip) {
     if (!used[clip]) continue;
-    auto hash = shotcut_hash(footage[clip].path);
+    auto hash = parts.hashes != nullptr ? parts.hashes->of(footage[clip].path) : shotcut_hash(footage[clip].path);
     if (!hash) return std::unexpected(std::move(hash.error()));
     clips[clip].hash = std::move(*hash);
     const ToneMapSignal signal = tone_map_signal(footage[clip].colour);
-    if (!signal.needed || tone_maps.tables == nullptr || tone_maps.tools == nullptr) continue;
-    auto table = tone_maps.tables->project_lut(*tone_maps.tools, signal.transfer, signal.primaries, signal.matrix);
+    if (!signal.needed || parts.tables == nullptr || parts.tools == nullptr) continue;
+    auto table = parts.tables->project_lut(*parts.tools, signal.transfer, signal.primaries, signal.matrix);
     if (!table) return std::unexpected(std::move(table.error()));
     // Named from the project's own folder, so the run folder can move as a whole.
     clips[clip].tone_map_table = table->lexically_relative(folder).string();

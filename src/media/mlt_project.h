@@ -3,6 +3,8 @@
 // plan on the original footage, which Shotcut opens as a project and melt renders.
 #include <expected>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +43,17 @@ struct ProjectClip {
 /// The system's error text when the file cannot be read.
 std::expected<std::string, std::string> shotcut_hash(const std::filesystem::path& file);
 
+/// The shotcut_hash of each clip, read once for all the projects of a run. Safe to
+/// ask from several threads; a clip that cannot be read is asked again next time.
+class ShotcutHashes {
+ public:
+  std::expected<std::string, std::string> of(const std::filesystem::path& file);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::filesystem::path, std::string> hashes_;
+};
+
 /// The MLT XML document of one platform's plan: a profile of the platform's canvas
 /// (30 fps, square pixels, progressive), one avformat producer per footage clip the
 /// plan uses (in footage order, by its canonical path, reading the video and audio
@@ -57,21 +70,23 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
                                                                    std::span<const Shot> plan,
                                                                    std::span<const ProjectClip> clips = {});
 
-/// The run's tone-mapping tables, which also bake the projects' own, and the tools
-/// they bake with; without them a project's HDR clips go as they are.
-struct ProjectToneMaps {
+/// What the projects of one run share: the run's tone-mapping tables, which also bake
+/// the projects' own, and the tools they bake with (without them a project's HDR clips
+/// go as they are), and the clips' hashes (each project reads its own without them).
+struct ProjectRunParts {
   ToneMapLuts* tables = nullptr;
   const ToolRunner* tools = nullptr;
+  ShotcutHashes* hashes = nullptr;
 };
 
 /// Writes `<folder>/<platform name>.mlt` as a new file (never over an existing one),
 /// each used clip with its shotcut_hash and each HDR one with its table from
-/// `tone_maps`. When a used clip's path cannot be held in XML it writes no project,
+/// `parts`. When a used clip's path cannot be held in XML it writes no project,
 /// says so in one line written at once to `notice_fd` (standard error unless a test
 /// says otherwise), and succeeds. The system's error text when a clip cannot be read
 /// or the file cannot be created or written; a tool's message when a table cannot be baked.
 std::expected<void, std::string> write_mlt_project(const std::filesystem::path& folder, const Platform& platform,
                                                    std::span<const MediaInfo> footage, std::span<const Shot> plan,
-                                                   ProjectToneMaps tone_maps = {}, int notice_fd = 2);
+                                                   ProjectRunParts parts = {}, int notice_fd = 2);
 
 }  // namespace kadrel

@@ -139,6 +139,13 @@ TEST(MltProjectTest, ShotcutHashesWholeFilesAndTheEndsOfLargeOnes) {
   }
   EXPECT_EQ(*shotcut_hash(folder / "clip-0.mp4"), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(shotcut_hash(folder / "missing.mp4").error(), os_error_text(ENOENT));
+
+  // A run's projects share the hashes; a clip that could not be read is read again.
+  ShotcutHashes shared;
+  EXPECT_EQ(*shared.of(folder / "clip-2100000.mp4"), *shotcut_hash(folder / "clip-2100000.mp4"));
+  EXPECT_EQ(shared.of(folder / "missing.mp4").error(), os_error_text(ENOENT));
+  ASSERT_TRUE(write_new_file(folder / "missing.mp4", ""));
+  EXPECT_EQ(*shared.of(folder / "missing.mp4"), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(MltProjectTest, ProfileFollowsEachCanvas) {

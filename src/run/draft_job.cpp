@@ -87,7 +87,7 @@ std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobConte
   auto joined = join_draft(context.tools, job.render);
   if (!joined) return std::unexpected(std::move(joined.error()));
   if (auto project = write_mlt_project(job.render.folder, platform, context.footage, shots,
-                                       {job.render.tone_maps.get(), &context.tools});
+                                       {job.render.tone_maps.get(), &context.tools, context.clip_hashes.get()});
       !project)
     return std::unexpected(std::move(project.error()));
 

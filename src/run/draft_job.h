@@ -14,6 +14,7 @@
 #include "copy/platforms.h"
 #include "run/run_types.h"
 #include "media/media_info.h"
+#include "media/mlt_project.h"
 #include "media/render.h"
 #include "media/tool_runner.h"
 
@@ -52,6 +53,8 @@ struct DraftJobContext {
   ShotProgress* progress = nullptr;  ///< told of every encoded shot, when given
   /// The run's tone-mapping tables, baked once for all platforms; each job's own when null.
   std::shared_ptr<ToneMapLuts> tone_maps = nullptr;
+  /// The clips' hashes, read once for the five projects; each project reads its own when null.
+  std::shared_ptr<ShotcutHashes> clip_hashes = nullptr;
 };
 
 /// The text of Draft.txt: "name · W x H · Template preview", then SCRIPT, POST,

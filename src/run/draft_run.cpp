@@ -179,6 +179,7 @@ std::expected<RunOutcome, std::string> run_stages(RunRequest request, ProgressSi
   context.progress = &progress;
   // The drafts' tables go with the run; the projects' stay in the run folder beside them.
   context.tone_maps = std::make_shared<ToneMapLuts>(*run_folder / PROJECT_TONE_MAP_FOLDER);
+  context.clip_hashes = std::make_shared<ShotcutHashes>();
   auto rendered = schedule.by_platform
                       ? run_pool(std::span<const Platform>(PLATFORMS), schedule.rendering_workers,
                                  [&](const Platform& platform) { return run_platform_job(context, platform); })
