@@ -455,6 +455,23 @@ Driver::Step answerPanel(std::vector<fs::path> paths, bool folder) {
   };
 }
 
+/// Types the brief and answers the three pickers with these inputs, as a person fills the editor.
+void fillEditor(Driver& driver, std::string brief, const fs::path& reference, std::vector<fs::path> footage,
+                const fs::path& output) {
+  driver.then("type the brief", [brief] {
+    GtkTextView* editor = mainWindow() != nullptr ? first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW) : nullptr;
+    if (editor == nullptr) return false;
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), brief.c_str(), -1);
+    return true;
+  });
+  driver.then("choose the reference", press("Choose Style reference"));
+  driver.then("answer the reference panel", answerPanel({reference}, false));
+  driver.then("choose the footage", press("Choose Footage"));
+  driver.then("answer the footage panel", answerPanel(std::move(footage), false));
+  driver.then("choose the output folder", press("Choose Output folder"));
+  driver.then("answer the folder panel", answerPanel({output}, true));
+}
+
 std::string runScript(WebKitWebView* view, const std::string& body) {
   struct Result {
     std::string text;
@@ -540,18 +557,8 @@ TEST(DesktopOnScreen, EditorRunReviewAndTheFolderLimit) {
     GtkWidget* window = mainWindow();
     return window != nullptr && gtk_widget_get_mapped(window);
   });
-  driver.then("type the brief", [] {
-    GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
-    if (editor == nullptr) return false;
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), "A calm sunset story for travellers, slow pace.", -1);
-    return true;
-  });
-  driver.then("choose the reference", press("Choose Style reference"));
-  driver.then("answer the reference panel", answerPanel({media / "reference.mp4"}, false));
-  driver.then("choose the footage", press("Choose Footage"));
-  driver.then("answer the footage panel", answerPanel({footage / "beach.mov", footage / "city.mp4"}, false));
-  driver.then("choose the output folder", press("Choose Output folder"));
-  driver.then("answer the folder panel", answerPanel({output}, true));
+  fillEditor(driver, "A calm sunset story for travellers, slow pace.", media / "reference.mp4",
+             {footage / "beach.mov", footage / "city.mp4"}, output);
   driver.then("picture of the editor", [&] {
     GtkWidget* window = mainWindow();
     GtkWidget* create = window != nullptr ? buttonNamed(window, "Create five cuts") : nullptr;
@@ -1201,18 +1208,7 @@ TEST(DesktopOnScreen, TheProgressBarFillsWithTheShotCount) {
 
   Driver driver;
   driver.then("the window shows", [] { return mainWindow() != nullptr && gtk_widget_get_mapped(mainWindow()); });
-  driver.then("type the brief", [] {
-    GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
-    if (editor == nullptr) return false;
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), "Morning coffee", -1);
-    return true;
-  });
-  driver.then("choose the reference", press("Choose Style reference"));
-  driver.then("answer", answerPanel({temp / "reference.mp4"}, false));
-  driver.then("choose the footage", press("Choose Footage"));
-  driver.then("answer", answerPanel({temp / "clip.mp4"}, false));
-  driver.then("choose the output folder", press("Choose Output folder"));
-  driver.then("answer", answerPanel({temp.path()}, true));
+  fillEditor(driver, "Morning coffee", temp / "reference.mp4", {temp / "clip.mp4"}, temp.path());
   driver.then("create five cuts", press("Create five cuts"));
   driver.then("the bar shows 3 of 12 shots", [&] {
     GtkWidget* dialog = dialogWithText("Kadrel   /   Making five cuts");
@@ -1456,18 +1452,8 @@ TEST(DesktopOnScreen, ARunIsCancelledAsAStopSignalWouldEndIt) {
 
   Driver driver;
   driver.then("the window shows", [] { return mainWindow() != nullptr && gtk_widget_get_mapped(mainWindow()); });
-  driver.then("type the brief", [] {
-    GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
-    if (editor == nullptr) return false;
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), "Slow market walk", -1);
-    return true;
-  });
-  driver.then("choose the reference", press("Choose Style reference"));
-  driver.then("answer", answerPanel({media / "reference.mp4"}, false));
-  driver.then("choose the footage", press("Choose Footage"));
-  driver.then("answer", answerPanel({footage / "beach.mov", footage / "city.mp4"}, false));
-  driver.then("choose the output folder", press("Choose Output folder"));
-  driver.then("answer", answerPanel({output}, true));
+  fillEditor(driver, "Slow market walk", media / "reference.mp4", {footage / "beach.mov", footage / "city.mp4"},
+             output);
 
   // Starts a run and waits until one of its tools runs while it renders (its run
   // folder is there); `cancel` then cuts it short. The run has ended once the
@@ -1872,17 +1858,7 @@ TEST(DesktopOnScreen, EveryControlCanBeReachedWithTheKeyboardAndIsSeen) {
     saveScreen(artefacts / ("desktop-" + screen_name + ".png"));
     return true;
   });
-  driver.then("type the brief", [] {
-    GtkTextView* editor = first<GtkTextView>(mainWindow(), GTK_TYPE_TEXT_VIEW);
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(editor), "Morning coffee", -1);
-    return true;
-  });
-  driver.then("choose the reference", press("Choose Style reference"));
-  driver.then("answer", answerPanel({temp / "reference.mp4"}, false));
-  driver.then("choose the footage", press("Choose Footage"));
-  driver.then("answer", answerPanel({temp / "clip.mp4"}, false));
-  driver.then("choose the output folder", press("Choose Output folder"));
-  driver.then("answer", answerPanel({temp.path()}, true));
+  fillEditor(driver, "Morning coffee", temp / "reference.mp4", {temp / "clip.mp4"}, temp.path());
   driver.then("create five cuts", press("Create five cuts"));
   driver.then("the result is there", [] {
     GtkWidget* review = mainWindow() != nullptr ? buttonNamed(mainWindow(), "Review") : nullptr;
