@@ -455,6 +455,16 @@ Driver::Step answerPanel(std::vector<fs::path> paths, bool folder) {
   };
 }
 
+// Services for a window that is only looked at: a run fails, a hand-off imports by hand.
+DeskServices servicesWithoutRuns() {
+  return {
+      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
+        return std::unexpected("no run");
+      },
+      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
+  };
+}
+
 /// Types the brief and answers the three pickers with these inputs, as a person fills the editor.
 void fillEditor(Driver& driver, std::string brief, const fs::path& reference, std::vector<fs::path> footage,
                 const fs::path& output) {
@@ -1061,14 +1071,8 @@ TEST(DesktopOnScreen, ShortcutsAndTypingUnderAThaiLayout) {
   });
   driver.then("Ctrl+Q", keys(CTRL, XK_q));
 
-  const DeskServices services{
-      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
-        return std::unexpected("no run");
-      },
-      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
-  };
   driver.start();
-  runDesk(*toolkit, services);
+  runDesk(*toolkit, servicesWithoutRuns());
   (void)testing::run_program({"/usr/bin/setxkbmap", "us"});
 
   EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt() << " (the brief read \"" << seen << "\")";
@@ -1108,16 +1112,6 @@ class StyleSheetErrors {
 };
 
 // The fill of "Create five cuts" as GTK computed it, the window opened in `locale`.
-// Services for a window that is only looked at: a run fails, a hand-off imports by hand.
-DeskServices servicesWithoutRuns() {
-  return {
-      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
-        return std::unexpected("no run");
-      },
-      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
-  };
-}
-
 std::string createButtonFill(const char* locale, std::vector<std::string>& style_errors) {
   const testing::LocaleSetting in(locale);
   EXPECT_TRUE(in.applied()) << locale << " is not generated on this machine (scripts/setup.sh makes it)";
@@ -1679,14 +1673,8 @@ TEST(DesktopOnScreen, PickersRememberTheirFoldersAndRefuseWhatCannotBeUsed) {
   });
   driver.then("Ctrl+Q", keys(CTRL, XK_q));
 
-  const DeskServices services{
-      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
-        return std::unexpected("no run");
-      },
-      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
-  };
   driver.start();
-  runDesk(*toolkit, services);
+  runDesk(*toolkit, servicesWithoutRuns());
 
   EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
   EXPECT_EQ(brief_size, "7500 of 8192 bytes");
@@ -1792,14 +1780,8 @@ TEST(DesktopOnScreen, ThePrimaryMenuOpensWithF10AndFollowsTheUsersLayout) {
   driver.then("the panel closes", [] { return toplevelWhere([](GtkWindow* w) { return GTK_IS_ABOUT_DIALOG(w); }) == nullptr; });
   driver.then("Ctrl+Q", keys(CTRL, XK_q));
 
-  const DeskServices services{
-      [](RunRequest, ProgressSink&, const std::shared_ptr<ChildGroup>&) -> std::expected<RunOutcome, std::string> {
-        return std::unexpected("no run");
-      },
-      [](std::span<const RenderedFile>) { return HandOffResult::ManualImport; },
-  };
   driver.start();
-  runDesk(*toolkit, services);
+  runDesk(*toolkit, servicesWithoutRuns());
   g_object_set(gtk_settings_get_default(), "gtk-decoration-layout", "menu:minimize,maximize,close", nullptr);
 
   EXPECT_TRUE(driver.finished()) << "stuck at: " << driver.stuckAt();
