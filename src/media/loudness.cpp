@@ -5,8 +5,12 @@
 
 #include "common/number_text.h"
 #include "common/parse_number.h"
+#include "copy/draft_copy.h"
 
 namespace kadrel {
+
+static_assert(TARGET_LOUDNESS_LUFS == -14.0, "SOUND_LEVELLED_NOTE names the target");
+
 namespace {
 
 // Every key ebur128 injects starts so.
@@ -80,28 +84,21 @@ bool plan_has_sound(std::span<const MediaInfo> footage, std::span<const Shot> pl
   return std::ranges::any_of(plan, [&](const Shot& shot) { return footage[shot.clip].has_audio; });
 }
 
-double largest_shot_gain_db(std::span<const MediaInfo> footage, std::span<const Shot> plan) {
-  std::optional<double> largest;
-  for (const Shot& shot : plan) {
-    const MediaInfo& clip = footage[shot.clip];
-    if (!clip.has_audio) continue;
-    const double gain = shot_gain_db(clip);
-    if (!largest || gain > *largest) largest = gain;
-  }
-  return largest.value_or(0.0);
-}
-
-double draft_gain_db(std::optional<double> measured, double boost_room_db) {
+double draft_gain_db(std::optional<double> measured) {
   // Written so that NaN counts as no reading.
   if (!measured || !(*measured > SILENCE_LUFS)) return 0.0;
-  return hundredths(std::min(TARGET_LOUDNESS_LUFS - *measured, boost_room_db));
+  return hundredths(std::min(TARGET_LOUDNESS_LUFS - *measured, MAXIMUM_DRAFT_LIFT_DB));
 }
 
-double corrected_draft_gain_db(double gain_db, std::optional<double> limited, double boost_room_db) {
+double corrected_draft_gain_db(double gain_db, std::optional<double> limited) {
   if (!limited || !(*limited > SILENCE_LUFS)) return gain_db;
   const double miss = TARGET_LOUDNESS_LUFS - *limited;
   if (std::abs(miss) <= LOUDNESS_TOLERANCE_LU) return gain_db;
-  return hundredths(std::min(gain_db + miss, boost_room_db));
+  return hundredths(std::min(gain_db + miss, MAXIMUM_DRAFT_LIFT_DB));
+}
+
+double gain_in_draft_db(double shot_gain_db, double draft_gain_db) {
+  return hundredths(shot_gain_db + draft_gain_db);
 }
 
 bool limiter_engages(std::optional<double> true_peak_dbtp, double gain_db) {

@@ -5,7 +5,8 @@
 // gain that brings its clip to the drafts' target, but never more than
 // MAXIMUM_BOOST_DB: room tone and near-silence stay quiet instead of being raised
 // into hiss, and a clip without sound stays silent. The joined sound is measured
-// once more and brought to the target with one gain for the whole draft; a true-peak
+// once more and brought to the target with one gain for the whole draft, which
+// lowers as far as needed but raises only a little (MAXIMUM_DRAFT_LIFT_DB); a true-peak
 // limiter (look-ahead, on four times oversampled sound, so the peaks between samples
 // are seen too) then holds its peaks under LIMITER_CEILING_DBTP before the AAC encode.
 // Every value here is a plain function of the measurements, so the same inputs give
@@ -23,8 +24,12 @@ namespace kadrel {
 /// The integrated loudness every draft is brought to: what the short-video
 /// platforms normalise their sound to.
 inline constexpr double TARGET_LOUDNESS_LUFS = -14.0;
-/// The most any shot's sound is raised, the draft's own gain included.
+/// The most a shot's sound is raised to bring its clip to the target.
 inline constexpr double MAXIMUM_BOOST_DB = 20.0;
+/// The most the draft's own gain raises the joined sound: enough to make up what
+/// quiet shots among loud ones and the limiter take from its loudness, too little
+/// to lift a draft of room tone or near-silence towards the target.
+inline constexpr double MAXIMUM_DRAFT_LIFT_DB = 3.0;
 /// Where the limiter holds the true peaks. The AAC encode that follows may add
 /// about half a decibel, so the encoded draft stays under −1 dBTP.
 inline constexpr double LIMITER_CEILING_DBTP = -2.0;
@@ -71,19 +76,18 @@ std::string gain_filter(double gain_db);
 /// must index `footage`.
 bool plan_has_sound(std::span<const MediaInfo> footage, std::span<const Shot> plan);
 
-/// The largest shot_gain_db among the plan's shots with sound; 0 when none has any.
-double largest_shot_gain_db(std::span<const MediaInfo> footage, std::span<const Shot> plan);
-
 /// The gain for a whole joined draft measured at `measured` LUFS, in dB rounded to
-/// a hundredth: what brings it to the target, but no more than `boost_room_db`
-/// (MAXIMUM_BOOST_DB less what its shots were raised already). 0 for silence
-/// (SILENCE_LUFS and below) and for no reading.
-double draft_gain_db(std::optional<double> measured, double boost_room_db);
+/// a hundredth: what brings it to the target, but no more than MAXIMUM_DRAFT_LIFT_DB
+/// up. 0 for silence (SILENCE_LUFS and below) and for no reading.
+double draft_gain_db(std::optional<double> measured);
 
 /// The draft gain once more, after the gain and the limiter were measured to give
 /// `limited` LUFS: unchanged within LOUDNESS_TOLERANCE_LU of the target, else moved
-/// by the difference, still no more than `boost_room_db`.
-double corrected_draft_gain_db(double gain_db, std::optional<double> limited, double boost_room_db);
+/// by the difference, still no more than MAXIMUM_DRAFT_LIFT_DB up.
+double corrected_draft_gain_db(double gain_db, std::optional<double> limited);
+
+/// A shot's whole gain in the draft: its clip's and the draft's, rounded to a hundredth.
+double gain_in_draft_db(double shot_gain_db, double draft_gain_db);
 
 /// True when a draft whose true peak was `true_peak_dbtp` would reach the limiter
 /// after `gain_db`.

@@ -55,27 +55,26 @@ TEST(ShotGain, FilterText) {
   for (const Row& row : rows) EXPECT_EQ(gain_filter(row.gain), row.filter) << row.gain;
 }
 
-TEST(DraftGain, ReachesTheTargetWithinTheRoomLeft) {
+TEST(DraftGain, ReachesTheTargetRaisingOnlyALittle) {
   struct Row {
     const char* name;
     std::optional<double> measured;
-    double room;
     double gain;
   };
   const std::vector<Row> rows = {
-      {"on target", -14.0, 20.0, 0.0},
-      {"a little quiet", -14.6, 20.0, 0.6},
-      {"loud", -9.25, 0.0, -4.75},
-      {"quiet, room enough", -20.0, 28.0, 6.0},
-      // A shot already raised by 20 dB may not go higher: the draft stays below target.
-      {"quiet, no room", -20.0, 0.0, 0.0},
-      {"quiet, some room", -20.0, 2.5, 2.5},
-      {"silence", SILENCE_LUFS, 20.0, 0.0},
-      {"below silence", -INF, 20.0, 0.0},
-      {"not a number", NOT_A_NUMBER, 20.0, 0.0},
-      {"nothing measured", std::nullopt, 20.0, 0.0},
+      {"on target", -14.0, 0.0},
+      {"a little quiet", -14.6, 0.6},
+      {"loud", -9.25, -4.75},
+      {"very loud", 2.0, -16.0},
+      {"quiet, raised exactly the most", -17.0, 3.0},
+      // A draft of room tone stays well below the target.
+      {"room tone", -40.0, 3.0},
+      {"silence", SILENCE_LUFS, 0.0},
+      {"below silence", -INF, 0.0},
+      {"not a number", NOT_A_NUMBER, 0.0},
+      {"nothing measured", std::nullopt, 0.0},
   };
-  for (const Row& row : rows) EXPECT_EQ(draft_gain_db(row.measured, row.room), row.gain) << row.name;
+  for (const Row& row : rows) EXPECT_EQ(draft_gain_db(row.measured), row.gain) << row.name;
 }
 
 TEST(DraftGain, MadeUpAfterTheLimiterOnlyWhenItMissesTheTarget) {
@@ -83,19 +82,26 @@ TEST(DraftGain, MadeUpAfterTheLimiterOnlyWhenItMissesTheTarget) {
     const char* name;
     double gain;
     std::optional<double> limited;
-    double room;
     double corrected;
   };
   const std::vector<Row> rows = {
-      {"within the tolerance", -3.0, -14.4, 20.0, -3.0},
-      {"limited well below", -3.0, -15.8, 20.0, -1.2},
-      {"limited well below, little room", -3.0, -15.8, -2.0, -2.0},
-      {"above", 2.0, -13.0, 20.0, 1.0},
-      {"nothing measured", -3.0, std::nullopt, 20.0, -3.0},
-      {"silence", -3.0, SILENCE_LUFS, 20.0, -3.0},
+      {"within the tolerance", -3.0, -14.4, -3.0},
+      {"limited well below", -3.0, -15.8, -1.2},
+      {"limited well below, raised the most already", 2.0, -15.8, 3.0},
+      {"above", 2.0, -13.0, 1.0},
+      {"nothing measured", -3.0, std::nullopt, -3.0},
+      {"silence", -3.0, SILENCE_LUFS, -3.0},
   };
   for (const Row& row : rows)
-    EXPECT_DOUBLE_EQ(corrected_draft_gain_db(row.gain, row.limited, row.room), row.corrected) << row.name;
+    EXPECT_DOUBLE_EQ(corrected_draft_gain_db(row.gain, row.limited), row.corrected) << row.name;
+}
+
+TEST(DraftGain, AShotsWholeGainIsTextToAHundredth) {
+  EXPECT_EQ(gain_in_draft_db(19.96, 0.0), 19.96);
+  // As doubles, 19.65 + 0.31 is a hair below 19.96.
+  EXPECT_EQ(gain_in_draft_db(20.0, 0.31), 20.31);
+  EXPECT_EQ(gain_in_draft_db(19.65, 0.31), 19.96);
+  EXPECT_EQ(gain_in_draft_db(-8.0, -1.25), -9.25);
 }
 
 TEST(DraftGain, TheLimiterEngagesOnlyAboveItsCeiling) {
@@ -164,24 +170,20 @@ TEST(ReadLoudness, UnreadableValues) {
   }
 }
 
-TEST(PlanSound, GainsOfTheShotsWithSound) {
+TEST(PlanSound, AnyShotOfAClipWithSound) {
   const std::vector<MediaInfo> footage = {clip_at(-34.0), clip_at(-6.0), clip_at(std::nullopt, false)};
   struct Row {
     const char* name;
     std::vector<Shot> plan;
     bool sound;
-    double largest;
   };
   const std::vector<Row> rows = {
-      {"no shots", {}, false, 0.0},
-      {"silent only", {{2, 0, 1}}, false, 0.0},
-      {"loud and silent", {{2, 0, 1}, {1, 0, 1}}, true, -8.0},
-      {"quiet and loud", {{1, 0, 1}, {0, 0, 1}, {2, 0, 1}}, true, 20.0},
+      {"no shots", {}, false},
+      {"silent only", {{2, 0, 1}, {2, 1, 1}}, false},
+      {"silent and loud", {{2, 0, 1}, {1, 0, 1}}, true},
+      {"quiet", {{0, 0, 1}}, true},
   };
-  for (const Row& row : rows) {
-    EXPECT_EQ(plan_has_sound(footage, row.plan), row.sound) << row.name;
-    EXPECT_EQ(largest_shot_gain_db(footage, row.plan), row.largest) << row.name;
-  }
+  for (const Row& row : rows) EXPECT_EQ(plan_has_sound(footage, row.plan), row.sound) << row.name;
 }
 
 }  // namespace

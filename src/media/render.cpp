@@ -309,15 +309,16 @@ std::vector<std::string> join_arguments(const std::filesystem::path& concat_list
 std::vector<std::string> pcm_loudness_arguments(bool true_peak, std::string_view sound_filter) {
   std::string filters(sound_filter);
   if (!filters.empty()) filters += ",";
-  return {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-af", filters + loudness_meter(true_peak),
-          "-f", "null", "-"};
+  // The common whitelist (files only) holds for the first input: the standard input is this one.
+  return {"-protocol_whitelist", "pipe", "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0",
+          "-af", filters + loudness_meter(true_peak), "-f", "null", "-"};
 }
 
 std::vector<double> shot_gains_in_draft(const DraftRender& render) {
   std::vector<double> gains;
   for (const Shot& shot : render.plan) {
     const MediaInfo& clip = render.footage[shot.clip];
-    gains.push_back(clip.has_audio ? shot_gain_db(clip) + render.draft_gain_db : 0.0);
+    gains.push_back(clip.has_audio ? gain_in_draft_db(shot_gain_db(clip), render.draft_gain_db) : 0.0);
   }
   return gains;
 }
@@ -384,17 +385,15 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
   // A draft of silent clips is joined as it is: there is nothing to level.
   std::string sound_filter;
   if (plan_has_sound(render.footage, render.plan)) {
-    // No shot is raised more than MAXIMUM_BOOST_DB in all, the draft's own gain included.
-    const double boost_room = MAXIMUM_BOOST_DB - largest_shot_gain_db(render.footage, render.plan);
     auto measured = measure_pcm_loudness(tools, render, true, {});
     if (!measured) return std::unexpected(measured.error());
-    double gain = draft_gain_db(measured->integrated_lufs, boost_room);
+    double gain = draft_gain_db(measured->integrated_lufs);
     // Limiting loud peaks takes loudness with it; measured through the limiter once
     // more, the gain makes up what it took.
     if (limiter_engages(measured->true_peak_dbtp, gain)) {
       auto limited = measure_pcm_loudness(tools, render, false, draft_sound_filter(gain));
       if (!limited) return std::unexpected(limited.error());
-      gain = corrected_draft_gain_db(gain, limited->integrated_lufs, boost_room);
+      gain = corrected_draft_gain_db(gain, limited->integrated_lufs);
     }
     render.draft_gain_db = gain;
     sound_filter = draft_sound_filter(gain);
