@@ -30,9 +30,9 @@ inline constexpr double MAXIMUM_BOOST_DB = 20.0;
 /// quiet shots among loud ones and the limiter take from its loudness, too little
 /// to lift a draft of room tone or near-silence towards the target.
 inline constexpr double MAXIMUM_DRAFT_LIFT_DB = 3.0;
-/// Where the limiter holds the true peaks. The AAC encode that follows may add
-/// about half a decibel, so the encoded draft stays under −1 dBTP.
-inline constexpr double LIMITER_CEILING_DBTP = -2.0;
+/// Where the limiter holds the true peaks. The AAC encode that follows adds up to
+/// about a decibel on sharp transients, so the encoded draft stays under −1 dBTP.
+inline constexpr double LIMITER_CEILING_DBTP = -2.5;
 /// What ebur128 reports for silence: every block under its absolute gate.
 inline constexpr double SILENCE_LUFS = -70.0;
 /// How far the limited draft may land from the target before its gain is set again.

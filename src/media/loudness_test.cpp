@@ -110,18 +110,18 @@ TEST(DraftGain, TheLimiterEngagesOnlyAboveItsCeiling) {
     double gain;
     bool engages;
   };
-  const std::vector<Row> rows = {{-2.5, 0.0, false}, {-2.5, 0.6, true},  {-1.0, -1.0, false},
-                                 {-1.0, -0.9, true}, {-INF, 20.0, false}, {std::nullopt, 20.0, false}};
+  const std::vector<Row> rows = {{-3.0, 0.0, false}, {-3.0, 0.6, true},  {-1.0, -1.5, false},
+                                 {-1.0, -1.4, true}, {-INF, 20.0, false}, {std::nullopt, 20.0, false}};
   for (std::size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(limiter_engages(rows[i].peak, rows[i].gain), rows[i].engages) << "row " << i;
 }
 
 TEST(DraftSoundFilter, GainThenTheOversampledLimiter) {
   EXPECT_EQ(draft_sound_filter(-1.25),
-            "volume=-1.25dB,aresample=192000,alimiter=limit=-2dB:attack=5:release=100:level=disabled:latency=1,"
+            "volume=-1.25dB,aresample=192000,alimiter=limit=-2.5dB:attack=5:release=100:level=disabled:latency=1,"
             "aresample=48000");
   EXPECT_EQ(draft_sound_filter(0.0),
-            "aresample=192000,alimiter=limit=-2dB:attack=5:release=100:level=disabled:latency=1,aresample=48000");
+            "aresample=192000,alimiter=limit=-2.5dB:attack=5:release=100:level=disabled:latency=1,aresample=48000");
 }
 
 TEST(ReadLoudness, TheLastReadings) {
