@@ -2,11 +2,12 @@
 //   sound_bench RUN_WALL_MS RUN_FOLDER SCRATCH_DIR CLIP...
 // For each footage clip, the scene scan with its loudness meter against the scan
 // of the picture alone; for each draft of a finished run, the measures of its
-// sound and its AAC encode through the gain and the limiter against the plain
-// encode of the same PCM, as the join gives it. Each in turns, the best of three.
+// sound and its AAC encode through the gain (and the limiter where its peaks reach
+// it) against the plain encode of the same PCM, as the join gives them. Each in turns, the best of three.
 // Prints the added time of each part and their sum as a share of the run's wall
-// time: a serial sum, so more than the run waits for them, since the scans run
-// three or more at once and each join beside other drafts' encodes.
+// time: a serial sum, more than the run waits for them, since the scans run at
+// once and each join beside other drafts' encodes; and the share of the longest
+// scan's and the longest join's, about what the run's own path waits.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path run_folder = argv[2], scratch = argv[3];
   const ToolRunner tools;
 
-  double scan_ms = 0;
+  double scan_ms = 0, longest_scan_ms = 0;
   for (int i = 4; i < argc; ++i) {
     auto clip = analyze_media(tools, argv[i], false);
     if (!clip) return fail(clip.error());
@@ -87,9 +88,10 @@ int main(int argc, char** argv) {
     const double without = scan(-1), with = scan(clip->audio_stream);
     if (without < 0 || with < 0) return fail(std::string(argv[i]) + ": the scan failed");
     scan_ms += with - without;
+    longest_scan_ms = std::max(longest_scan_ms, with - without);
   }
 
-  double join_ms = 0;
+  double join_ms = 0, longest_join_ms = 0;
   for (const Platform& platform : PLATFORMS) {
     const std::string name(platform.name);
     const std::filesystem::path draft = run_folder / name / (name + ".mp4");
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
                     {"-i", draft.string(), "-map", "0:a:0", "-f", "f32le", "-ar", "48000", "-ac", "2", pcm.string()}))
       return fail(name + ": its sound could not be decoded");
     const std::string encoded = (scratch / (name + ".m4a")).string();
-    const std::vector<std::string> pcm_input = {"-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0"};
+    const std::vector<std::string> pcm_input = {"-protocol_whitelist", "pipe", "-f", "f32le", "-ar", "48000",
+                                                "-ac", "2", "-i", "pipe:0"};
     auto encode = [&](const std::string& sound_filter) {
       std::vector<std::string> args = pcm_input;
       if (!sound_filter.empty()) args.insert(args.end(), {"-af", sound_filter});
@@ -107,18 +110,32 @@ int main(int argc, char** argv) {
       return run_ffmpeg(tools, pcm, args);
     };
     const double plain = best_ms([&] { return encode(""); });
-    // Both measures, as a draft whose peaks reach the limiter has them, and the levelled encode.
+    // What the join does: the measure, and where the peaks reach the limiter the
+    // measure through it and the limited encode; else the encode with the gain alone.
     const double levelled = best_ms([&] {
-      return run_ffmpeg(tools, pcm, pcm_loudness_arguments(true)) &&
-             run_ffmpeg(tools, pcm, pcm_loudness_arguments(false, draft_sound_filter(-1.0))) &&
-             encode(draft_sound_filter(-1.0));
+      auto command = tools.ffmpeg_command();
+      UniqueFd in(::open(pcm.c_str(), O_RDONLY | O_CLOEXEC));
+      if (!command || !in.valid()) return false;
+      const std::vector<std::string> measure = pcm_loudness_arguments(true);
+      command->arguments.insert(command->arguments.end(), measure.begin(), measure.end());
+      command->stdin_fd = in.get();
+      auto output = run_tool(*command);
+      if (!output) return false;
+      auto reading = read_loudness(*output);
+      if (!reading) return false;
+      const double gain = draft_gain_db(reading->integrated_lufs);
+      if (!limiter_engages(reading->true_peak_dbtp, gain)) return encode(gain_filter(gain));
+      return run_ffmpeg(tools, pcm, pcm_loudness_arguments(false, draft_sound_filter(gain))) &&
+             encode(draft_sound_filter(gain));
     });
     if (plain < 0 || levelled < 0) return fail(name + ": an encode failed");
     join_ms += levelled - plain;
+    longest_join_ms = std::max(longest_join_ms, levelled - plain);
   }
 
-  std::printf("sound levelling             scans +%.0f ms, joins +%.0f ms: %.2f %% of the run's %.2f s "
-              "(serial sum; target at most 3 %%)\n",
-              scan_ms, join_ms, 100 * (scan_ms + join_ms) / run_ms, run_ms / 1000);
+  std::printf("sound levelling             scans +%.0f ms, joins +%.0f ms (the longest +%.0f ms): %.2f %% of the "
+              "run's %.2f s as a serial sum, %.2f %% for one scan and the longest join (target at most 3 %%)\n",
+              scan_ms, join_ms, longest_join_ms, 100 * (scan_ms + join_ms) / run_ms, run_ms / 1000,
+              100 * (longest_scan_ms + longest_join_ms) / run_ms);
   return 0;
 }

@@ -6,9 +6,10 @@
 // MAXIMUM_BOOST_DB: room tone and near-silence stay quiet instead of being raised
 // into hiss, and a clip without sound stays silent. The joined sound is measured
 // once more and brought to the target with one gain for the whole draft, which
-// lowers as far as needed but raises only a little (MAXIMUM_DRAFT_LIFT_DB); a true-peak
-// limiter (look-ahead, on four times oversampled sound, so the peaks between samples
-// are seen too) then holds its peaks under LIMITER_CEILING_DBTP before the AAC encode.
+// lowers as far as needed but raises only a little (MAXIMUM_DRAFT_LIFT_DB); where its
+// peaks would then pass LIMITER_CEILING_DBTP, a true-peak limiter (look-ahead, on
+// four times oversampled sound, so the peaks between samples are seen too) holds
+// them under it before the AAC encode.
 // Every value here is a plain function of the measurements, so the same inputs give
 // the same commands and the same files.
 #include <expected>

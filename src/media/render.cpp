@@ -388,15 +388,17 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
     auto measured = measure_pcm_loudness(tools, render, true, {});
     if (!measured) return std::unexpected(measured.error());
     double gain = draft_gain_db(measured->integrated_lufs);
-    // Limiting loud peaks takes loudness with it; measured through the limiter once
-    // more, the gain makes up what it took.
-    if (limiter_engages(measured->true_peak_dbtp, gain)) {
-      auto limited = measure_pcm_loudness(tools, render, false, draft_sound_filter(gain));
-      if (!limited) return std::unexpected(limited.error());
-      gain = corrected_draft_gain_db(gain, limited->integrated_lufs);
+    // Sound whose peaks stay under the ceiling needs no limiter, and the join spares
+    // its oversampling. Limiting loud peaks takes loudness with them; measured through
+    // the limiter once more, the gain makes up what it took.
+    const bool limited = limiter_engages(measured->true_peak_dbtp, gain);
+    if (limited) {
+      auto through_limiter = measure_pcm_loudness(tools, render, false, draft_sound_filter(gain));
+      if (!through_limiter) return std::unexpected(through_limiter.error());
+      gain = corrected_draft_gain_db(gain, through_limiter->integrated_lufs);
     }
     render.draft_gain_db = gain;
-    sound_filter = draft_sound_filter(gain);
+    sound_filter = limited ? draft_sound_filter(gain) : gain_filter(gain);
   }
   if (::lseek(render.scratch.get(), 0, SEEK_SET) != 0) return std::unexpected(last_os_error());
 

@@ -155,8 +155,9 @@ std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRende
 /// Once every shot is encoded: writes cuts.tsv and sequence.ffconcat as new files,
 /// measures the collected audio and sets the draft's gain (draft_gain_db, measured
 /// again through the limiter where its peaks reach it), and joins the shots with that
-/// audio, levelled and limited, into `<folder>/<platform name>.mp4`, whose path it
-/// returns. Stops at the first failure with its message.
+/// audio, levelled, and limited where its peaks reach the limiter, into
+/// `<folder>/<platform name>.mp4`, whose path it returns. Stops at the first failure
+/// with its message.
 std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& tools, DraftRender& render);
 
 /// Renders every plan shot into `platform_folder` (shot-00.mp4, …) one after another,

@@ -241,7 +241,10 @@ fs::path fake_ffmpeg(const TempDir& dir, const std::string& fail_on = "") {
       "printf -- '----\\n' >> '" + log + "'\n"
       "out=''\n"
       "for a in \"$@\"; do case \"$a\" in */shot-*.mp4) out=\"$a\";; esac; done\n"
-      "if [ -z \"$out\" ]; then cat > '" + join_input + "'; exit 0; fi\n";
+      "if [ -z \"$out\" ]; then cat > '" + join_input + "'\n"
+      // A loudness measure reads a quiet draft whose peaks reach full scale.
+      "  case \"$*\" in *ebur128*) printf 'lavfi.r128.I=-20\\nlavfi.r128.true_peak=1\\n';; esac\n"
+      "  exit 0\nfi\n";
   if (!fail_on.empty())
     body += "case \"$out\" in */" + fail_on + ") printf 'x264 broke\\n' >&2; exit 1;; esac\n";
   body +=
@@ -323,16 +326,22 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
            "1:a:0", "", "120000", "2.5", "shot-01.mp4"),
       shot(lines({"-noaccurate_seek", "-ss", "5.218", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), "0:1", "volume=6dB,", "108800", ffmpeg_number(68 / 30.0),
            "shot-02.mp4"),
-      // The collected sound measured for its loudness and true peak (this fake prints no readings).
+      // The collected sound measured for its loudness and true peak: -20 LUFS, peaks at full scale.
       common + lines({"-protocol_whitelist", "pipe", "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0",
                       "-af",
                       "ebur128=metadata=1:peak=true,ametadata=print:key=lavfi.r128.I:file=-:direct=1,"
                       "ametadata=print:key=lavfi.r128.true_peak:file=-:direct=1",
                       "-f", "null", "-"}),
+      // Raised by the most the draft may be, its peaks reach the limiter: measured through it once more.
+      common + lines({"-protocol_whitelist", "pipe", "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0",
+                      "-af",
+                      "volume=3dB,aresample=192000,alimiter=limit=-2.5dB:attack=5:release=100:level=disabled:"
+                      "latency=1,aresample=48000,ebur128=metadata=1,ametadata=print:key=lavfi.r128.I:file=-:direct=1",
+                      "-f", "null", "-"}),
       common + lines({"-copyts", "-f", "concat", "-safe", "1", "-i", (folder / "sequence.ffconcat").string(), "-f",
                       "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-af",
-                      "aresample=192000,alimiter=limit=-2.5dB:attack=5:release=100:level=disabled:latency=1,"
-                      "aresample=48000",
+                      "volume=3dB,aresample=192000,alimiter=limit=-2.5dB:attack=5:release=100:level=disabled:"
+                      "latency=1,aresample=48000",
                       "-map_metadata", "-1", "-map_chapters", "-1", "-c:v",
                       "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",
                       (folder / "TikTok.mp4").string()}),
