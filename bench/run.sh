@@ -23,7 +23,8 @@
 #
 # It also prints how long the program takes to print its usage line (the
 # command line's start-up cost), how long writing a run's five MLT projects
-# takes, and what tone-mapping the HDR clip costs per shot encode.
+# takes, what tone-mapping the HDR clip costs per shot encode, and what levelling
+# the sound adds to the scans and the joins (bench/sound_bench).
 #
 # With "shots", it runs the new schedule once as built and once with x264's
 # threaded lookahead left on (sync-lookahead not set), through an ffmpeg that
@@ -36,6 +37,7 @@ bench=${KADREL_BENCH:-build/bench/kadrel_bench}
 kadrel=${KADREL:-build/src/cli/kadrel}
 mlt_bench=${KADREL_MLT_BENCH:-build/bench/mlt_project_bench}
 tone_map_bench=${KADREL_TONE_MAP_BENCH:-build/bench/tone_map_bench}
+sound_bench=${KADREL_SOUND_BENCH:-build/bench/sound_bench}
 new_schedule=${1:-machine}
 mode=schedules
 repeats=16
@@ -45,7 +47,7 @@ if [ "$new_schedule" = shots ]; then
   new_schedule=machine
 fi
 media=bench/media
-for program in "$bench" "$kadrel" "$mlt_bench" "$tone_map_bench"; do
+for program in "$bench" "$kadrel" "$mlt_bench" "$tone_map_bench" "$sound_bench"; do
   [ -x "$program" ] || { echo "Build first: bash scripts/build.sh" >&2; exit 1; }
 done
 mkdir -p "$media"
@@ -273,6 +275,9 @@ awk -v today="$(field today wall_ms)" -v new="$(field new wall_ms)" \
 mkdir "$out/tone-map-bench"
 "$tone_map_bench" "$media/footage-7.mov" "$out/tone-map-bench"
 printf "five MLT projects           %s ms median, %s ms worst of 50 (target under 5 ms)\n" "$mlt_median" "$mlt_worst"
+# Levelling the sound: the scans' loudness meter and the joins' measures and limiter, against the new run.
+mkdir "$out/sound-bench"
+"$sound_bench" "$(field new wall_ms)" "$new_run" "$out/sound-bench" "${clips[@]}"
 if [ ${#differing[@]} -eq 0 ]; then
   echo "same files                 yes, all $compared shot files, cut lists, concat lists and drafts"
 else

@@ -81,6 +81,13 @@ nlohmann::json guide_steps_json(std::span<const GuideStepCard> steps) {
   return array;
 }
 
+std::string with_sound_levelled(std::string_view edit_notes) {
+  std::string notes(edit_notes);
+  notes += "\n";
+  notes += SOUND_LEVELLED_NOTE;
+  return notes;
+}
+
 DraftPlan plan_drafts(std::string_view brief, std::string guide_text, std::vector<GuideStepCard> guide_steps) {
   DraftPlan plan;
   plan.guide_text = std::move(guide_text);

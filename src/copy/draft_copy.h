@@ -50,6 +50,12 @@ struct DraftPlan {
   }
 };
 
+/// The edit notes' line for a draft whose sound was levelled (media/loudness.h).
+inline constexpr std::string_view SOUND_LEVELLED_NOTE = "Sound levelled to \u221214 LUFS";
+
+/// The edit notes followed by SOUND_LEVELLED_NOTE on a line of its own. Pure.
+std::string with_sound_levelled(std::string_view edit_notes);
+
 /// The plan for the brief, which is quoted unchanged in every text, carrying the
 /// guide ranked for it (its Markdown and its steps) unchanged. No input or
 /// output, no failure path.

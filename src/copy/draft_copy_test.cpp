@@ -27,6 +27,12 @@ TEST(DraftCopy, TextsForAPlainBrief) {
             "Share this with someone who would try it.");
 }
 
+TEST(DraftCopy, SoundLevelledIsALineOfItsOwnAfterTheEditNotes) {
+  // The minus sign is U+2212, as the platforms' loudness targets are written.
+  EXPECT_EQ(with_sound_levelled("Reels \u00b7 visual payoff first"),
+            "Reels \u00b7 visual payoff first\nSound levelled to \xe2\x88\x92" "14 LUFS");
+}
+
 TEST(DraftCopy, PlanShape) {
   const std::vector<GuideStepCard> steps = {
       {"import", "Import", "https://x", "Guide/import.jpg", "ตรวจคำ", {"diagram"}, {"sequence"}}};

@@ -2,6 +2,7 @@
 // The measured facts of one input and the unit of every cut.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct MediaInfo {
   int video_stream = 0;
   int audio_stream = 1;  ///< read only when has_audio
   PictureLayout picture;  ///< of the video stream
+  /// The sound's integrated loudness in LUFS (ITU-R BS.1770, as FFmpeg's ebur128
+  /// gives it, SILENCE_LUFS for silence) over the span the scene scan reads, after
+  /// the same mix to stereo the shots make; none without sound, and for the
+  /// reference, whose sound no draft uses.
+  std::optional<double> loudness;
 };
 
 /// The shortest shot of a draft, in seconds: no footage clip is shorter, no slot

@@ -8,6 +8,7 @@
 
 #include "system/files.h"
 #include "common/md5.h"
+#include "common/number_text.h"
 #include "common/utf8.h"
 #include "media/render.h"
 
@@ -131,7 +132,8 @@ std::string xml_escaped(std::string_view text) {
 std::expected<std::string, std::filesystem::path> mlt_project_text(const Platform& platform,
                                                                    std::span<const MediaInfo> footage,
                                                                    std::span<const Shot> plan,
-                                                                   std::span<const ProjectClip> clips) {
+                                                                   std::span<const ProjectClip> clips,
+                                                                   std::span<const double> shot_gains) {
   const std::vector<FrameSpan> spans = timeline_spans(plan);
   std::vector<std::int64_t> in_frames;
   // Per clip: 0 when unused, else one past the furthest frame a shot reads.
@@ -212,7 +214,18 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
   for (std::size_t i = 0; i < plan.size(); ++i) {
     // MLT's out point is the last frame shown, so the entry lasts exactly the shot's frame count.
     xml += "    <entry producer=\"" + clip_id(plan[i].clip) + "\" in=\"" + std::to_string(in_frames[i]) +
-           "\" out=\"" + std::to_string(in_frames[i] + spans[i].count() - 1) + "\"/>\n";
+           "\" out=\"" + std::to_string(in_frames[i] + spans[i].count() - 1) + "\"";
+    if (i >= shot_gains.size() || !footage[plan[i].clip].has_audio) {
+      xml += "/>\n";
+      continue;
+    }
+    // Shotcut's Gain / Volume filter on this shot alone, as Shotcut writes it: the
+    // draft's level for the shot, which the user can change in Shotcut's filter panel.
+    xml += ">\n      <filter id=\"shot" + std::to_string(i + 1) + "-gain\">\n";
+    append_property(xml, "        ", "mlt_service", "volume");
+    append_property(xml, "        ", "shotcut:filter", "audioGain");
+    append_property(xml, "        ", "level", ffmpeg_number(shot_gains[i]));
+    xml += "      </filter>\n    </entry>\n";
   }
   xml += "  </playlist>\n";
 
@@ -227,7 +240,8 @@ std::expected<std::string, std::filesystem::path> mlt_project_text(const Platfor
 
 std::expected<void, std::string> write_mlt_project(const std::filesystem::path& folder, const Platform& platform,
                                                    std::span<const MediaInfo> footage, std::span<const Shot> plan,
-                                                   ProjectRunParts parts, int notice_fd) {
+                                                   ProjectRunParts parts, int notice_fd,
+                                                   std::span<const double> shot_gains) {
   const std::string name = mlt_project_file_name(platform);
   if (auto held = mlt_project_text(platform, footage, plan); !held) {
     // The project is an extra beside the draft: it is left out, the draft and the run go on.
@@ -250,7 +264,7 @@ std::expected<void, std::string> write_mlt_project(const std::filesystem::path& 
     // Named from the project's own folder, so the run folder can move as a whole.
     clips[clip].tone_map_table = table->lexically_relative(folder).string();
   }
-  auto text = mlt_project_text(platform, footage, plan, clips);
+  auto text = mlt_project_text(platform, footage, plan, clips, shot_gains);
   if (!text) return std::unexpected(display_path(text.error()) + ": XML cannot hold the path");
   return write_new_file(folder / name, *text);
 }

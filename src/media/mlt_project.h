@@ -63,12 +63,15 @@ class ShotcutHashes {
 /// order from its in-point for its frame count on the 30 fps draft timeline, over a
 /// black background track of the same length, inside a tractor that Shotcut opens
 /// as its timeline, with Shotcut's own mix transition for the shots' track so that
-/// any track's sound is heard. Every shot's `clip` must index `footage`. Pure.
+/// any track's sound is heard. With `shot_gains` (one per plan shot, in dB), each shot
+/// whose clip has sound carries Shotcut's Gain filter at that level, so the project
+/// sounds like the draft. Every shot's `clip` must index `footage`. Pure.
 /// The first used clip path XML cannot hold, on failure.
 std::expected<std::string, std::filesystem::path> mlt_project_text(const Platform& platform,
                                                                    std::span<const MediaInfo> footage,
                                                                    std::span<const Shot> plan,
-                                                                   std::span<const ProjectClip> clips = {});
+                                                                   std::span<const ProjectClip> clips = {},
+                                                                   std::span<const double> shot_gains = {});
 
 /// What the projects of one run share: the run's tone-mapping tables, which also bake
 /// the projects' own, and the tools they bake with (without them a project's HDR clips
@@ -81,12 +84,14 @@ struct ProjectRunParts {
 
 /// Writes `<folder>/<platform name>.mlt` as a new file (never over an existing one),
 /// each used clip with its shotcut_hash and each HDR one with its table from
-/// `parts`. When a used clip's path cannot be held in XML it writes no project,
+/// `parts`, each shot with its gain from `shot_gains` where given. When a used clip's
+/// path cannot be held in XML it writes no project,
 /// says so in one line written at once to `notice_fd` (standard error unless a test
 /// says otherwise), and succeeds. The system's error text when a clip cannot be read
 /// or the file cannot be created or written; a tool's message when a table cannot be baked.
 std::expected<void, std::string> write_mlt_project(const std::filesystem::path& folder, const Platform& platform,
                                                    std::span<const MediaInfo> footage, std::span<const Shot> plan,
-                                                   ProjectRunParts parts = {}, int notice_fd = 2);
+                                                   ProjectRunParts parts = {}, int notice_fd = 2,
+                                                   std::span<const double> shot_gains = {});
 
 }  // namespace kadrel

@@ -182,6 +182,10 @@ TEST(MltProjectMelt, EveryProjectRendersItsDraft) {
     const long project_samples = static_cast<long>(audio_samples(rendered));
     EXPECT_LE(std::labs(draft_samples - project_samples), 1600) << draft_samples << " " << project_samples;
     EXPECT_EQ(project_samples, frames * 1600);
+    // Each shot's Gain filter levels the project's sound as the draft's was: without
+    // them the clips' tones would play some 8 LU below the draft.
+    EXPECT_NEAR(testing::measure_sound(rendered).integrated_lufs, testing::measure_sound(draft).integrated_lufs, 1.0)
+        << platform.name;
   }
   // Every kind of clip was held against its draft somewhere in the run.
   EXPECT_EQ(clips_seen, (std::set<std::uint64_t>{1, 2, 3, 4}));

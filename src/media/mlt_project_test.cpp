@@ -86,6 +86,39 @@ TEST(MltProjectTest, MatchesTheGoldenDocument) {
   EXPECT_EQ(*text, expected);
 }
 
+// Each shot of a clip with sound carries Shotcut's Gain filter at its level in the
+// draft; a shot of a silent clip carries none, and neither does a project given no gains.
+TEST(MltProjectTest, ShotsWithSoundCarryTheirGain) {
+  // The first and third shots are of the silent clip, the second of the one with sound.
+  const std::vector<double> gains{0.0, -8.12, 0.0};
+  auto text = mlt_project_text(INSTAGRAM, FOOTAGE, PLAN, {}, gains);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_NE(text->find("    <entry producer=\"clip3\" in=\"271\" out=\"346\"/>\n"
+                       "    <entry producer=\"clip1\" in=\"31\" out=\"105\">\n"
+                       "      <filter id=\"shot2-gain\">\n"
+                       "        <property name=\"mlt_service\">volume</property>\n"
+                       "        <property name=\"shotcut:filter\">audioGain</property>\n"
+                       "        <property name=\"level\">-8.12</property>\n"
+                       "      </filter>\n"
+                       "    </entry>\n"
+                       "    <entry producer=\"clip3\" in=\"157\" out=\"224\"/>\n"),
+            std::string::npos)
+      << *text;
+  EXPECT_EQ(text->find("audioGain"), text->rfind("audioGain"));
+
+  // Both shots of a clip with sound, at 20 dB and at none: the filter is there to adjust either way.
+  const std::vector<Shot> sounded{{0, 0.0, 1.0}, {0, 1.0, 1.0}};
+  auto both = mlt_project_text(INSTAGRAM, FOOTAGE, sounded, {}, std::vector<double>{20.0, 0.0});
+  ASSERT_TRUE(both);
+  EXPECT_NE(both->find("<filter id=\"shot1-gain\">\n        <property name=\"mlt_service\">volume</property>\n"
+                       "        <property name=\"shotcut:filter\">audioGain</property>\n"
+                       "        <property name=\"level\">20</property>"),
+            std::string::npos)
+      << *both;
+  EXPECT_NE(both->find("<property name=\"level\">0</property>"), std::string::npos) << *both;
+  EXPECT_EQ(mlt_project_text(INSTAGRAM, FOOTAGE, sounded)->find("<filter"), std::string::npos);
+}
+
 // What a project adds to a producer: Shotcut's hash of the file and, for HDR
 // footage, MLT's decoding by BT.709's coefficients with the table named relatively.
 TEST(MltProjectTest, ProducersCarryTheirHashAndAnHdrClipItsTable) {

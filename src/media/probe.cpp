@@ -135,13 +135,16 @@ std::expected<MediaInfo, std::string> analyze_media(const ToolRunner& tools, con
   auto facts = read_probe_output(probed->standard_output);
   if (!facts) return named(facts.error());
 
-  auto boundaries = detect_scene_boundaries(tools, *path, facts->duration, is_reference, facts->video_stream);
-  if (!boundaries) {
-    if (boundaries.error() == FFMPEG_MISSING) return std::unexpected(boundaries.error());
-    return named(boundaries.error());
+  // Footage's sound is measured in the same decode; the reference's is never heard in a draft.
+  const int measured_sound = !is_reference && facts->has_audio ? facts->audio_stream : -1;
+  auto scan = scan_scenes(tools, *path, facts->duration, is_reference, facts->video_stream, measured_sound);
+  if (!scan) {
+    if (scan.error() == FFMPEG_MISSING) return std::unexpected(scan.error());
+    return named(scan.error());
   }
 
-  MediaInfo info{*path, std::move(*boundaries), facts->duration, facts->has_audio, facts->colour};
+  MediaInfo info{*path, std::move(scan->boundaries), facts->duration, facts->has_audio, facts->colour};
+  info.loudness = scan->loudness;
   info.video_stream = facts->video_stream;
   // Without a sound to read, the index stays at its default and goes unread.
   if (facts->has_audio) info.audio_stream = facts->audio_stream;

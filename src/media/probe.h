@@ -53,7 +53,7 @@ inline constexpr const char* PROBE_ENTRIES =
 std::expected<ProbeFacts, std::string> read_probe_output(std::string_view output);
 
 /// Canonicalises and validates the input, probes it (only as QuickTime/MPEG-4)
-/// and finds its scene boundaries. Returns the first failure's message after the
+/// and finds its scene boundaries and, for footage with sound, its loudness, in one scan. Returns the first failure's message after the
 /// input's file name (input_message): the system's text for an unresolvable path,
 /// CHOOSE_MEDIA_FILE (also for a file FFmpeg reads as another format), the tool
 /// runner's messages, or those of read_probe_output and detect_scene_boundaries.

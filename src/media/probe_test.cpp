@@ -312,6 +312,14 @@ TEST(AnalyzeMedia, ColouredSegmentsCutAtTheirJoins) {
     ASSERT_TRUE(info.has_value()) << info.error();
     EXPECT_NEAR(info->duration, 4.0, 0.05) << is_reference;
     EXPECT_TRUE(info->has_audio);
+    // Footage's tone is measured in the scan; the reference's sound is never used.
+    if (is_reference) {
+      EXPECT_FALSE(info->loudness);
+    } else {
+      ASSERT_TRUE(info->loudness);
+      EXPECT_GT(*info->loudness, -30.0);
+      EXPECT_LT(*info->loudness, -10.0);
+    }
     ASSERT_EQ(info->boundaries.size(), 5u) << "is_reference " << is_reference;
     EXPECT_EQ(info->boundaries.front(), 0.0);
     EXPECT_EQ(info->boundaries.back(), info->duration);
@@ -328,6 +336,7 @@ TEST(AnalyzeMedia, SilentVideoHasNoAudio) {
   auto info = analyze_media(real_tools(), clip, false);
   ASSERT_TRUE(info.has_value()) << info.error();
   EXPECT_FALSE(info->has_audio);
+  EXPECT_FALSE(info->loudness);
   EXPECT_EQ(info->boundaries, (std::vector<double>{0.0, info->duration}));
 }
 

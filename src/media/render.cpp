@@ -11,6 +11,7 @@
 #include "common/number_text.h"
 #include "system/os_error.h"
 #include "media/cut_list.h"
+#include "media/loudness.h"
 #include "system/processors.h"
 
 namespace kadrel {
@@ -130,6 +131,22 @@ void append_no_footage_metadata(std::vector<std::string>& arguments) {
 
 double rendered_seconds(FrameSpan span) { return static_cast<double>(span.count()) / TIMELINE_FPS; }
 
+// The loudness (and true peak, when asked) of the whole scratch audio, through
+// `sound_filter` first where one is given; the audio is known by its content.
+std::expected<LoudnessReading, std::string> measure_pcm_loudness(const ToolRunner& tools, DraftRender& render,
+                                                                 bool true_peak, std::string_view sound_filter) {
+  if (::lseek(render.scratch.get(), 0, SEEK_SET) != 0) return std::unexpected(last_os_error());
+  auto command = tools.ffmpeg_command();
+  if (!command) return std::unexpected(command.error());
+  command->stdin_fd = render.scratch.get();
+  std::vector<std::string> args = pcm_loudness_arguments(true_peak, sound_filter);
+  command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
+                            std::make_move_iterator(args.end()));
+  auto output = run_tool(tools, *command, ToolFiles{.input_by_content = true});
+  if (!output) return std::unexpected(output.error());
+  return read_loudness(*output);
+}
+
 }  // namespace
 
 std::int64_t timeline_frame(double seconds) {
@@ -207,10 +224,11 @@ ToneMapSignal tone_map_signal(const ColourTags& colour, const PictureLayout& pic
   return {true, plan.transfer, plan.primaries, plan.matrix};
 }
 
-std::string shot_audio_graph(std::string_view source, std::int64_t samples) {
-  return "[" + std::string(source) +
-         "]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
-         std::to_string(samples) + ",asplit[shot][pcm]";
+std::string shot_audio_graph(std::string_view source, std::int64_t samples, double gain_db) {
+  std::string gain = gain_filter(gain_db);
+  if (!gain.empty()) gain += ",";
+  return "[" + std::string(source) + "]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo," + gain +
+         "apad,atrim=end_sample=" + std::to_string(samples) + ",asplit[shot][pcm]";
 }
 
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
@@ -233,7 +251,8 @@ std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot,
   // The clip's streams by index, as the probe chose them: never a cover picture or a
   // disabled track, and nothing else of the clip (chapters, subtitles, data, timecode).
   const std::string sound = clip.has_audio ? "0:" + std::to_string(clip.audio_stream) : std::string("1:a:0");
-  append(args, {"-filter_complex", shot_audio_graph(sound, span.count() * SAMPLES_PER_FRAME)});
+  // The gain goes before the split, so the shot file and the join hear the same sound.
+  append(args, {"-filter_complex", shot_audio_graph(sound, span.count() * SAMPLES_PER_FRAME, shot_gain_db(clip))});
   append(args, {"-map", "0:" + std::to_string(clip.video_stream), "-map", "[shot]"});
   append_no_footage_metadata(args);
   append(args, {"-t",
@@ -275,15 +294,33 @@ std::string concat_entry(const std::filesystem::path& shot_file) {
 }
 
 std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
-                                        const std::filesystem::path& joined) {
+                                        const std::filesystem::path& joined, std::string_view sound_filter) {
   const char* safe = concat_resolves_bare_names(concat_list.parent_path()) ? "1" : "0";
   std::vector<std::string> args = {"-copyts", "-f", "concat", "-safe", safe, "-i", concat_list.string(),
                                    "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0",
                                    "-map", "0:v:0", "-map", "1:a:0"};
+  if (!sound_filter.empty()) append(args, {"-af", std::string(sound_filter)});
   append_no_footage_metadata(args);
   append(args, {"-c:v", "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",
                 joined.string()});
   return args;
+}
+
+std::vector<std::string> pcm_loudness_arguments(bool true_peak, std::string_view sound_filter) {
+  std::string filters(sound_filter);
+  if (!filters.empty()) filters += ",";
+  // The common whitelist (files only) holds for the first input: the standard input is this one.
+  return {"-protocol_whitelist", "pipe", "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0",
+          "-af", filters + loudness_meter(true_peak), "-f", "null", "-"};
+}
+
+std::vector<double> shot_gains_in_draft(const DraftRender& render) {
+  std::vector<double> gains;
+  for (const Shot& shot : render.plan) {
+    const MediaInfo& clip = render.footage[shot.clip];
+    gains.push_back(clip.has_audio ? gain_in_draft_db(shot_gain_db(clip), render.draft_gain_db) : 0.0);
+  }
+  return gains;
 }
 
 std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem::path& platform_folder,
@@ -344,13 +381,32 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
     return std::unexpected(written.error());
   if (auto written = write_new_file(render.folder / CONCAT_LIST_FILE, concat_list); !written)
     return std::unexpected(written.error());
+
+  // A draft of silent clips is joined as it is: there is nothing to level.
+  std::string sound_filter;
+  if (plan_has_sound(render.footage, render.plan)) {
+    auto measured = measure_pcm_loudness(tools, render, true, {});
+    if (!measured) return std::unexpected(measured.error());
+    double gain = draft_gain_db(measured->integrated_lufs);
+    // Sound whose peaks stay under the ceiling needs no limiter, and the join spares
+    // its oversampling. Limiting loud peaks takes loudness with them; measured through
+    // the limiter once more, the gain makes up what it took.
+    const bool limited = limiter_engages(measured->true_peak_dbtp, gain);
+    if (limited) {
+      auto through_limiter = measure_pcm_loudness(tools, render, false, draft_sound_filter(gain));
+      if (!through_limiter) return std::unexpected(through_limiter.error());
+      gain = corrected_draft_gain_db(gain, through_limiter->integrated_lufs);
+    }
+    render.draft_gain_db = gain;
+    sound_filter = limited ? draft_sound_filter(gain) : gain_filter(gain);
+  }
   if (::lseek(render.scratch.get(), 0, SEEK_SET) != 0) return std::unexpected(last_os_error());
 
   const std::filesystem::path joined = render.folder / (std::string(render.platform->name) + ".mp4");
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
   command->stdin_fd = render.scratch.get();
-  std::vector<std::string> args = join_arguments(render.folder / CONCAT_LIST_FILE, joined);
+  std::vector<std::string> args = join_arguments(render.folder / CONCAT_LIST_FILE, joined, sound_filter);
   command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
                             std::make_move_iterator(args.end()));
   // The list, the shots it names and the PCM are this run's own: known by their content.

@@ -71,8 +71,9 @@ struct ToneMapSignal {
 ToneMapSignal tone_map_signal(const ColourTags& colour, const PictureLayout& picture = {});
 
 /// The audio graph of one shot: the stream `source` names ("0:1": input 0's stream 1)
-/// resampled to 48 kHz stereo, padded and cut at `samples`, split into [shot] and [pcm].
-std::string shot_audio_graph(std::string_view source, std::int64_t samples);
+/// resampled to 48 kHz stereo, raised or lowered by `gain_db` (shot_gain_db), padded
+/// and cut at `samples`, split into [shot] and [pcm].
+std::string shot_audio_graph(std::string_view source, std::int64_t samples, double gain_db = 0);
 
 /// The picture size a draft is laid out on.
 struct Canvas {
@@ -83,7 +84,7 @@ struct Canvas {
 /// Everything a shot's ffmpeg run takes after ffmpeg_command's own arguments: the
 /// clip read from the keyframe before the shot's in-point (so the frame on screen at
 /// the in-point is there however long it is held) up to the shot's rendered length,
-/// the audio graph, the canvas chain (an HDR clip's through `tone_map_lut`, on
+/// the audio graph with the clip's gain (shot_gain_db), the canvas chain (an HDR clip's through `tone_map_lut`, on
 /// `filter_threads` threads), the shot file `shot_file` and the raw PCM on standard
 /// output. Pure.
 std::vector<std::string> shot_arguments(const MediaInfo& clip, const Shot& shot, FrameSpan span, Canvas canvas,
@@ -102,10 +103,16 @@ bool concat_resolves_bare_names(const std::filesystem::path& folder);
 std::string concat_entry(const std::filesystem::path& shot_file);
 
 /// The join's arguments after ffmpeg_command's own: the shots listed in `concat_list`
-/// with their video copied, and the PCM on standard input encoded once into `joined`. Pure.
+/// with their video copied, and the PCM on standard input, through `sound_filter`
+/// where one is given (draft_sound_filter), encoded once into `joined`. Pure.
 /// A list of whole paths is read with -safe 0, bare names with -safe 1.
 std::vector<std::string> join_arguments(const std::filesystem::path& concat_list,
-                                        const std::filesystem::path& joined);
+                                        const std::filesystem::path& joined, std::string_view sound_filter = {});
+
+/// The arguments after ffmpeg_command's own that measure the draft's PCM on standard
+/// input (48 kHz stereo 32-bit float) with loudness_meter, through `sound_filter`
+/// first where one is given. Pure.
+std::vector<std::string> pcm_loudness_arguments(bool true_peak, std::string_view sound_filter = {});
 
 /// One platform's render under way: its plan on the timeline and the scratch audio,
 /// whose directory entry is already gone. Each shot has its own descriptor on the
@@ -122,7 +129,12 @@ struct DraftRender {
   std::vector<UniqueFd> shot_audio;  ///< one per shot; closed once its shot is encoded
   std::shared_ptr<ToneMapLuts> tone_maps;  ///< shared with the run's other renders
   std::size_t filter_threads = 1;          ///< an HDR shot's: the processors this process may use
+  double draft_gain_db = 0;                ///< the joined sound's own gain, set by join_draft
 };
+
+/// Each plan shot's whole gain in the joined draft, in dB: its clip's (shot_gain_db)
+/// and the draft's own; 0 for a shot without sound.
+std::vector<double> shot_gains_in_draft(const DraftRender& render);
 
 /// Creates `<folder>/.audio.f32` as a new file, opens one positioned descriptor per
 /// plan shot and removes the file's entry at once. The system's text on failure,
@@ -140,9 +152,12 @@ std::expected<DraftRender, std::string> begin_draft_render(const std::filesystem
 /// threads; each shot once. A tool's "{} failed: {}" or the system's text on failure.
 std::expected<void, std::string> render_shot(const ToolRunner& tools, DraftRender& render, std::size_t index);
 
-/// Once every shot is encoded: writes cuts.tsv and sequence.ffconcat as new files
-/// and joins the shots with the collected audio into `<folder>/<platform name>.mp4`,
-/// whose path it returns. Stops at the first failure with its message.
+/// Once every shot is encoded: writes cuts.tsv and sequence.ffconcat as new files,
+/// measures the collected audio and sets the draft's gain (draft_gain_db, measured
+/// again through the limiter where its peaks reach it), and joins the shots with that
+/// audio, levelled, and limited where its peaks reach the limiter, into
+/// `<folder>/<platform name>.mp4`, whose path it returns. Stops at the first failure
+/// with its message.
 std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& tools, DraftRender& render);
 
 /// Renders every plan shot into `platform_folder` (shot-00.mp4, …) one after another,

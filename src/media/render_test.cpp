@@ -16,6 +16,8 @@
 #include "common/number_text.h"
 #include "system/os_error.h"
 #include "media/cut_list.h"
+#include "media/loudness.h"
+#include "media/probe.h"
 #include "media_support.h"
 #include "test_support.h"
 
@@ -239,7 +241,10 @@ fs::path fake_ffmpeg(const TempDir& dir, const std::string& fail_on = "") {
       "printf -- '----\\n' >> '" + log + "'\n"
       "out=''\n"
       "for a in \"$@\"; do case \"$a\" in */shot-*.mp4) out=\"$a\";; esac; done\n"
-      "if [ -z \"$out\" ]; then cat > '" + join_input + "'; exit 0; fi\n";
+      "if [ -z \"$out\" ]; then cat > '" + join_input + "'\n"
+      // A loudness measure reads a quiet draft whose peaks reach full scale.
+      "  case \"$*\" in *ebur128*) printf 'lavfi.r128.I=-20\\nlavfi.r128.true_peak=1\\n';; esac\n"
+      "  exit 0\nfi\n";
   if (!fail_on.empty())
     body += "case \"$out\" in */" + fail_on + ") printf 'x264 broke\\n' >&2; exit 1;; esac\n";
   body +=
@@ -288,7 +293,9 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
   fake_ffmpeg(dir);
   const fs::path folder = dir / "TikTok";
   ASSERT_TRUE(create_folder(folder));
-  const std::vector<MediaInfo> footage = {clip("/footage/a.mov", 20, true), clip("/footage/b clip.mp4", 10, false)};
+  std::vector<MediaInfo> footage = {clip("/footage/a.mov", 20, true), clip("/footage/b clip.mp4", 10, false)};
+  // A quiet clip, raised by 6 dB to the target; the silent one has nothing to raise.
+  footage[0].loudness = -20.0;
   const std::vector<Shot> plan = {{0, 9.036, 2.52}, {1, 1.036, 2.52}, {0, 5.218, 2.26}};
 
   const auto joined = render_draft(ToolRunner({dir / "tools"}), folder, *find_platform("TikTok"), footage, plan);
@@ -301,27 +308,40 @@ TEST(RenderTest, CommandsScratchAudioAndListsWithAFakeFfmpeg) {
       "scale=w='trunc(min(1080,round(1920*iw*sar/ih))/2)*2':h='trunc(min(1920,round(1080*ih/(iw*sar)))/2)*2',"
       "pad=1080:1920:(ow-iw)/2:(oh-ih)/2:black,setsar=1,format=yuv420p,"
       "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709";
-  auto shot = [&](const std::string& input_part, const std::string& audio_source, const std::string& samples,
-                  const std::string& seconds, const std::string& name) {
+  auto shot = [&](const std::string& input_part, const std::string& audio_source, const std::string& gain,
+                  const std::string& samples, const std::string& seconds, const std::string& name) {
     return common + input_part +
            lines({"-filter_complex",
-                  "[" + audio_source +
-                      "]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo,apad,atrim=end_sample=" +
-                      samples + ",asplit[shot][pcm]",
+                  "[" + audio_source + "]aresample=48000:async=1:first_pts=0,aformat=channel_layouts=stereo," + gain +
+                      "apad,atrim=end_sample=" + samples + ",asplit[shot][pcm]",
                   "-map", "0:0", "-map", "[shot]", "-map_metadata", "-1", "-map_chapters", "-1", "-t", seconds, "-vf", vf, "-movie_timescale", "48000", "-c:a",
                   "aac", "-c:v", "libx264", "-crf", "19", "-preset", "veryfast", "-threads", "4",
                   "-x264-params", "sync-lookahead=0", (folder / name).string(), "-map", "[pcm]", "-f", "f32le", "pipe:1"});
   };
   const std::vector<std::string> expected = {
-      shot(lines({"-noaccurate_seek", "-ss", "9.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), "0:1", "121600", ffmpeg_number(76 / 30.0),
+      shot(lines({"-noaccurate_seek", "-ss", "9.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), "0:1", "volume=6dB,", "121600", ffmpeg_number(76 / 30.0),
            "shot-00.mp4"),
       shot(lines({"-noaccurate_seek", "-ss", "1.036", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/b clip.mp4", "-f", "lavfi", "-i",
                   "anullsrc=r=48000:cl=stereo"}),
-           "1:a:0", "120000", "2.5", "shot-01.mp4"),
-      shot(lines({"-noaccurate_seek", "-ss", "5.218", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), "0:1", "108800", ffmpeg_number(68 / 30.0),
+           "1:a:0", "", "120000", "2.5", "shot-01.mp4"),
+      shot(lines({"-noaccurate_seek", "-ss", "5.218", "-format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", "-i", "/footage/a.mov"}), "0:1", "volume=6dB,", "108800", ffmpeg_number(68 / 30.0),
            "shot-02.mp4"),
+      // The collected sound measured for its loudness and true peak: -20 LUFS, peaks at full scale.
+      common + lines({"-protocol_whitelist", "pipe", "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0",
+                      "-af",
+                      "ebur128=metadata=1:peak=true,ametadata=print:key=lavfi.r128.I:file=-:direct=1,"
+                      "ametadata=print:key=lavfi.r128.true_peak:file=-:direct=1",
+                      "-f", "null", "-"}),
+      // Raised by the most the draft may be, its peaks reach the limiter: measured through it once more.
+      common + lines({"-protocol_whitelist", "pipe", "-f", "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0",
+                      "-af",
+                      "volume=3dB,aresample=192000,alimiter=limit=-2.5dB:attack=5:release=100:level=disabled:"
+                      "latency=1,aresample=48000,ebur128=metadata=1,ametadata=print:key=lavfi.r128.I:file=-:direct=1",
+                      "-f", "null", "-"}),
       common + lines({"-copyts", "-f", "concat", "-safe", "1", "-i", (folder / "sequence.ffconcat").string(), "-f",
-                      "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0",
+                      "f32le", "-ar", "48000", "-ac", "2", "-i", "pipe:0", "-map", "0:v:0", "-map", "1:a:0", "-af",
+                      "volume=3dB,aresample=192000,alimiter=limit=-2.5dB:attack=5:release=100:level=disabled:"
+                      "latency=1,aresample=48000",
                       "-map_metadata", "-1", "-map_chapters", "-1", "-c:v",
                       "copy", "-c:a", "aac", "-movie_timescale", "48000", "-movflags", "+faststart",
                       (folder / "TikTok.mp4").string()}),
@@ -568,6 +588,37 @@ TEST_F(RealRenderTest, ShotsEncodedAtOnceJoinWithTheirToneExactlyBetweenTheirCut
       EXPECT_EQ(loudest, shot_tones[shot]) << "frame " << frame << " of shot " << shot;
     }
   }
+}
+
+// Sharp clicks over a quiet bed, like plosives or a clapperboard: raised to the target,
+// they would pass full scale, so the limiter holds them, and the draft's gain makes up
+// the loudness that took, all in the same length of sound.
+TEST_F(RealRenderTest, PeaksRaisedPastFullScaleAreHeldAndTheDraftStaysAtTheTarget) {
+  TempDir out;
+  testing::make_clip_at_loudness(
+      out / "clicks.mov", "purple",
+      "anoisesrc=color=pink:seed=5:r=48000:a=0.3[bed];"
+      "aevalsrc='if(lt(mod(t\\,0.4)\\,0.0004)\\,1.5*sin(2*PI*2500*t)\\,0)':s=48000[clicks];"
+      "[bed][clicks]amix=inputs=2:normalize=0",
+      -23.0, 4.0);
+  auto info = analyze_media(tools(), out / "clicks.mov", false);
+  ASSERT_TRUE(info) << info.error();
+  ASSERT_TRUE(info->loudness);
+  const testing::MeasuredSound source = testing::measure_sound(out / "clicks.mov");
+  // 9 dB up to the target puts the clicks well past full scale.
+  ASSERT_GT(source.true_peak_dbtp + TARGET_LOUDNESS_LUFS - *info->loudness, 3.0);
+
+  const fs::path folder = out / "X";
+  ASSERT_TRUE(create_folder(folder));
+  const std::vector<MediaInfo> clips{*info};
+  const std::vector<Shot> plan = {{0, 0.2, 3.5}};
+  const auto joined = render_draft(tools(), folder, *find_platform("X"), clips, plan);
+  ASSERT_TRUE(joined) << joined.error();
+
+  const testing::MeasuredSound draft = testing::measure_sound(*joined);
+  EXPECT_NEAR(draft.integrated_lufs, TARGET_LOUDNESS_LUFS, 1.0);
+  EXPECT_LE(draft.true_peak_dbtp, -1.0);
+  EXPECT_NEAR(double(decoded_audio(*joined).size()) / 2, 105 * 1600, 1024 * 2);
 }
 
 TEST_F(RealRenderTest, ALeftoverCutListFailsAfterTheShotsAreRendered) {

@@ -7,12 +7,15 @@
 #include "common/number_text.h"
 #include "common/parse_number.h"
 #include "common/utf8.h"
+#include "media/loudness.h"
 
 namespace kadrel {
 namespace {
 
 constexpr std::string_view PTS_TIME = "pts_time:";
 constexpr std::string_view METADATA_PRINTER = ",metadata=print:key=lavfi.scene_score:file=-";
+// Unbuffered beside the loudness meter's printer, so neither cuts a line of the other.
+constexpr std::string_view DIRECT_PRINTING = ":direct=1";
 
 // A reference up to two minutes is scored at up to 30 frames per second; a longer one at 10.
 constexpr double REFERENCE_FULL_RATE_LIMIT_SECONDS = 120.0;
@@ -41,6 +44,16 @@ std::string scene_filter_chain(double duration, bool is_reference) {
 std::expected<std::vector<double>, std::string> read_scene_times(std::string_view output) {
   const std::string text = decode_lossy(output);
   std::vector<double> times;
+  // A time is a cut's once the next line shows it is no loudness reading's.
+  std::optional<std::expected<double, std::string>> pending;
+  auto settle = [&]() -> std::expected<void, std::string> {
+    if (!pending) return {};
+    auto time = std::move(*pending);
+    pending.reset();
+    if (!time) return std::unexpected(time.error());
+    times.push_back(*time);
+    return {};
+  };
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -49,12 +62,16 @@ std::expected<std::vector<double>, std::string> read_scene_times(std::string_vie
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = next;
 
+    if (is_loudness_line(line)) {
+      pending.reset();
+      continue;
+    }
+    if (auto settled = settle(); !settled) return std::unexpected(settled.error());
     std::size_t found = line.find(PTS_TIME);
     if (found == std::string_view::npos) continue;
-    auto time = parse_decimal(trim_unicode(line.substr(found + PTS_TIME.size())));
-    if (!time) return std::unexpected(time.error());
-    times.push_back(*time);
+    pending = parse_decimal(trim_unicode(line.substr(found + PTS_TIME.size())));
   }
+  if (auto settled = settle(); !settled) return std::unexpected(settled.error());
   return times;
 }
 
@@ -67,26 +84,60 @@ std::vector<double> boundaries_from_times(std::span<const double> times, double 
   return boundaries;
 }
 
-std::expected<std::vector<double>, std::string> detect_scene_boundaries(const ToolRunner& tools,
-                                                                        const std::filesystem::path& canonical_path,
-                                                                        double duration, bool is_reference,
-                                                                        int video_stream) {
+std::vector<std::string> scene_scan_arguments(const std::filesystem::path& canonical_path, double duration,
+                                              bool is_reference, int video_stream, int audio_stream) {
+  std::vector<std::string> args{"-t", ffmpeg_number(scene_span(duration, is_reference))};
+  append_quicktime_only(args);
+  args.insert(args.end(), {"-i", canonical_path.string()});
+  const std::string detector = scene_filter_chain(duration, is_reference) + std::string(METADATA_PRINTER);
+  if (audio_stream < 0) {
+    args.insert(args.end(), {"-map", "0:" + std::to_string(video_stream), "-an", "-filter_threads", "1", "-vf",
+                             detector, "-f", "null", "-"});
+    return args;
+  }
+  // One graph, so that one thread runs both printers and their lines never cross.
+  const std::string graph = "[0:" + std::to_string(video_stream) + "]" + detector + std::string(DIRECT_PRINTING) +
+                            "[picture];[0:" + std::to_string(audio_stream) +
+                            "]aformat=channel_layouts=stereo," + loudness_meter(false) + "[sound]";
+  args.insert(args.end(), {"-filter_complex_threads", "1", "-filter_complex", graph, "-map", "[picture]", "-map",
+                           "[sound]", "-f", "null", "-"});
+  return args;
+}
+
+std::expected<SceneScan, std::string> scan_scenes(const ToolRunner& tools, const std::filesystem::path& canonical_path,
+                                                  double duration, bool is_reference, int video_stream,
+                                                  int audio_stream) {
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
-  command->arguments.insert(command->arguments.end(), {"-t", ffmpeg_number(scene_span(duration, is_reference))});
-  append_quicktime_only(command->arguments);
-  command->arguments.insert(command->arguments.end(),
-                            {"-i", canonical_path.string(), "-map", "0:" + std::to_string(video_stream), "-an",
-                             "-filter_threads", "1", "-vf",
-                             scene_filter_chain(duration, is_reference) + std::string(METADATA_PRINTER), "-f",
-                             "null", "-"});
+  std::vector<std::string> args =
+      scene_scan_arguments(canonical_path, duration, is_reference, video_stream, audio_stream);
+  command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
+                            std::make_move_iterator(args.end()));
   auto output = run_tool(tools, *command, {.inputs = {canonical_path}});
   if (!output) return std::unexpected(output.error());
 
   auto times = read_scene_times(*output);
   if (!times) return std::unexpected(times.error());
+  SceneScan scan;
   // The full duration bounds the candidates in both profiles, also when footage was scanned shorter.
-  return boundaries_from_times(*times, duration, is_reference ? REFERENCE_MINIMUM_GAP : FOOTAGE_MINIMUM_GAP);
+  scan.boundaries =
+      boundaries_from_times(*times, duration, is_reference ? REFERENCE_MINIMUM_GAP : FOOTAGE_MINIMUM_GAP);
+  if (audio_stream >= 0) {
+    auto reading = read_loudness(*output);
+    if (!reading) return std::unexpected(reading.error());
+    // A sound too short for one 100 ms reading is as good as silence.
+    scan.loudness = reading->integrated_lufs.value_or(SILENCE_LUFS);
+  }
+  return scan;
+}
+
+std::expected<std::vector<double>, std::string> detect_scene_boundaries(const ToolRunner& tools,
+                                                                        const std::filesystem::path& canonical_path,
+                                                                        double duration, bool is_reference,
+                                                                        int video_stream) {
+  auto scan = scan_scenes(tools, canonical_path, duration, is_reference, video_stream);
+  if (!scan) return std::unexpected(scan.error());
+  return std::move(scan->boundaries);
 }
 
 std::string reference_summary(std::span<const double> boundaries, double duration) {

@@ -4,6 +4,7 @@
 // read-outs of the reference's pacing for the project summary.
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,13 +29,36 @@ double scene_span(double duration, bool is_reference);
 std::string scene_filter_chain(double duration, bool is_reference);
 
 /// The times after "pts_time:" on each line of the scene pass's standard output
-/// (lossy UTF-8, "\r\n" tolerated, Unicode white space trimmed), in printed order.
-/// Returns the float parse message for the first unreadable time.
+/// (lossy UTF-8, "\r\n" tolerated, Unicode white space trimmed), in printed order;
+/// a line followed by a loudness reading (is_loudness_line) is that reading's, not
+/// a cut's. Returns the float parse message for the first unreadable time.
 std::expected<std::vector<double>, std::string> read_scene_times(std::string_view output);
 
 /// [0, accepted candidates..., duration]: a candidate is kept when it lies at
 /// least `minimum_gap` after the last kept one and before the full duration.
 std::vector<double> boundaries_from_times(std::span<const double> times, double duration, double minimum_gap);
+
+/// What one scan of an input finds.
+struct SceneScan {
+  std::vector<double> boundaries;  ///< strictly increasing, 0.0 first, the duration last
+  std::optional<double> loudness;  ///< the sound's integrated loudness in LUFS; none when no sound was scanned
+};
+
+/// The scene pass's arguments after ffmpeg_command's own: stream `video_stream` (its
+/// index among all the file's streams) through the detector for the profile's span.
+/// With `audio_stream` (an index too; -1 for none) the same decode also measures that
+/// sound's loudness over the same span (loudness_meter), mixed to stereo as the shots
+/// mix it, in one filter graph whose printers share standard output. Pure.
+std::vector<std::string> scene_scan_arguments(const std::filesystem::path& canonical_path, double duration,
+                                              bool is_reference, int video_stream = 0, int audio_stream = -1);
+
+/// Runs the scene pass (scene_scan_arguments) once and reads its boundaries and,
+/// with a sound stream, its loudness (SILENCE_LUFS when the sound held nothing to
+/// measure). The tool runner's messages or the float parse message on failure (no
+/// partial result).
+std::expected<SceneScan, std::string> scan_scenes(const ToolRunner& tools, const std::filesystem::path& canonical_path,
+                                                  double duration, bool is_reference, int video_stream = 0,
+                                                  int audio_stream = -1);
 
 /// Runs one ffmpeg scene pass over stream `video_stream` (its index among all the
 /// file's streams) of the canonical path and returns the strictly increasing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,33 @@ TEST(ReadSceneTimes, Lines) {
     auto times = read_scene_times(rows[i].output);
     ASSERT_TRUE(times.has_value()) << "row " << i << ": " << times.error();
     EXPECT_EQ(*times, rows[i].times) << "row " << i;
+  }
+}
+
+TEST(ReadSceneTimes, LoudnessReadingsBesideTheCutsAreNotCuts) {
+  struct Row {
+    const char* name;
+    std::string output;
+    std::vector<double> times;
+  };
+  const std::vector<Row> rows = {
+      {"readings only",
+       "frame:0    pts:0       pts_time:0\nlavfi.r128.I=-70.000\nframe:1    pts:4800    pts_time:0.1\n"
+       "lavfi.r128.I=-23.512\n",
+       {}},
+      {"a cut between readings",
+       "frame:0 pts:0 pts_time:0\nlavfi.r128.I=-70.000\nframe:0 pts:10 pts_time:1\nlavfi.scene_score=0.9\n"
+       "frame:1 pts:4800 pts_time:0.1\nlavfi.r128.I=-20\n",
+       {1.0}},
+      {"CRLF, a cut last without its score",
+       "frame:3 pts:14400 pts_time:0.3\r\nlavfi.r128.I=-20\r\nframe:2 pts:20 pts_time:2\r\n", {2.0}},
+      {"a reading's time that is no number is no cut's",
+       "frame:0 pts:0 pts_time:x\nlavfi.r128.I=-70.000\nframe:0 pts:10 pts_time:1\n", {1.0}},
+  };
+  for (const Row& row : rows) {
+    auto times = read_scene_times(row.output);
+    ASSERT_TRUE(times.has_value()) << row.name << ": " << times.error();
+    EXPECT_EQ(*times, row.times) << row.name;
   }
 }
 
@@ -212,6 +240,69 @@ TEST(DetectSceneBoundaries, RealFootageLongerThanItsSpan) {
   EXPECT_NEAR((*boundaries)[1], 1.0, 0.1 + 1e-6);
   EXPECT_NEAR((*boundaries)[2], 2.0, 0.1 + 1e-6);
   EXPECT_EQ(boundaries->back(), 300.0);
+}
+
+// The loudness of a file's stream `stream` over its first `seconds`, as FFmpeg's
+// ebur128 gives it in a pass of its own.
+double separate_loudness(const std::filesystem::path& file, int stream, double seconds) {
+  const auto exit = start_and_wait(
+      {testing::real_tool("ffmpeg"),
+       {"-nostdin", "-v", "error", "-t", std::to_string(seconds), "-i", file.string(), "-map",
+        "0:" + std::to_string(stream), "-af",
+        "aformat=channel_layouts=stereo,ebur128=metadata=1,ametadata=print:key=lavfi.r128.I:file=-", "-f", "null",
+        "-"}});
+  EXPECT_TRUE(exit && exit->succeeded());
+  if (!exit) return 0.0;
+  const std::string& text = exit->standard_output;
+  const std::size_t at = text.rfind("lavfi.r128.I=");
+  EXPECT_NE(at, std::string::npos) << text;
+  return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + 13);
+}
+
+// One decode finds the cuts and measures the chosen sound: the cuts are those of the
+// scan without sound, the loudness that of a separate measure over the scanned span.
+TEST(ScanScenes, RealFootageWithSoundIsMeasuredInTheSameDecode) {
+  TempDir dir;
+  const auto clip = dir / "clip.mp4";
+  // Three colours of 1 s; a mono tone 12 dB louder after 2 s, and pink noise on a second track.
+  testing::ffmpeg_generate({"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=1", "-f", "lavfi", "-i",
+                            "color=c=blue:s=160x90:r=30:d=1", "-f", "lavfi", "-i", "color=c=green:s=160x90:r=30:d=1",
+                            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-f", "lavfi",
+                            "-i", "anoisesrc=color=pink:seed=3:d=3:r=44100", "-filter_complex",
+                            "[0:v][1:v][2:v]concat=n=3:v=1:a=0[v];[3:a]volume='if(lt(t,2),0.1,0.4)':eval=frame[a]",
+                            "-map", "[v]", "-map", "[a]", "-map", "4:a", "-c:v", "libx264", "-preset", "ultrafast",
+                            "-pix_fmt", "yuv420p", "-c:a", "aac", clip.string()});
+  auto silent = scan_scenes(testing::real_tools(), clip, 3, false, 0);
+  ASSERT_TRUE(silent) << silent.error();
+  EXPECT_FALSE(silent->loudness);
+  ASSERT_EQ(silent->boundaries.size(), 4u);
+
+  struct Row {
+    const char* name;
+    double duration;  // as the probe would have said
+    int audio_stream;
+    double measured_seconds;  // the span the separate measure reads
+  };
+  const std::vector<Row> rows = {
+      {"the tone, over the whole clip", 3, 1, 3},
+      {"the noise on the other track", 3, 2, 3},
+      // Footage is scanned for the smaller of its length and 120 s, the sound too.
+      {"the tone, over a span said to be 2 s", 2, 1, 2},
+  };
+  for (const Row& row : rows) {
+    auto scan = scan_scenes(testing::real_tools(), clip, row.duration, false, 0, row.audio_stream);
+    ASSERT_TRUE(scan) << row.name << ": " << scan.error();
+    ASSERT_TRUE(scan->loudness) << row.name;
+    EXPECT_NEAR(*scan->loudness, separate_loudness(clip, row.audio_stream, row.measured_seconds), 0.2) << row.name;
+    if (row.duration == 3) {
+      EXPECT_EQ(scan->boundaries, silent->boundaries) << row.name;
+    }
+  }
+  // The louder last second counts only where it was scanned.
+  auto whole = scan_scenes(testing::real_tools(), clip, 3, false, 0, 1);
+  auto start = scan_scenes(testing::real_tools(), clip, 2, false, 0, 1);
+  ASSERT_TRUE(whole && start && whole->loudness && start->loudness);
+  EXPECT_GT(*whole->loudness, *start->loudness + 3);
 }
 
 TEST(ReferenceSummary, DescribesCutsShotLengthsAndTheEndShots) {

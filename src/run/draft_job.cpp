@@ -1,7 +1,10 @@
 #include "run/draft_job.h"
 
+#include <unistd.h>
+
 #include "system/captured_file.h"
 #include "system/files.h"
+#include "media/loudness.h"
 #include "media/mlt_project.h"
 #include "media/render.h"
 #include "media/shot_plan.h"
@@ -64,7 +67,9 @@ std::expected<PlatformJob, std::string> begin_platform_job(const DraftJobContext
   const std::vector<Shot> shots = plan_platform_shots(platform, context.reference, context.pool, {});
 
   // Draft.txt goes in before any media, so a failed render still leaves the texts.
-  const PlatformCopy& copy = context.plan.copy_for(platform);
+  PlatformCopy copy = context.plan.copy_for(platform);
+  // A draft of silent clips has no sound to level.
+  if (plan_has_sound(context.footage, shots)) copy.edit = with_sound_levelled(copy.edit);
   if (auto written = write_new_file(folder / DRAFT_FILE, draft_text(platform, copy, context.guide_for_drafts));
       !written)
     return std::unexpected(std::move(written.error()));
@@ -86,8 +91,11 @@ std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobConte
   const std::vector<Shot>& shots = job.render.plan;
   auto joined = join_draft(context.tools, job.render);
   if (!joined) return std::unexpected(std::move(joined.error()));
+  // The project's shots at the levels the draft joined them at.
+  const std::vector<double> shot_gains = shot_gains_in_draft(job.render);
   if (auto project = write_mlt_project(job.render.folder, platform, context.footage, shots,
-                                       {job.render.tone_maps.get(), &context.tools, context.clip_hashes.get()});
+                                       {job.render.tone_maps.get(), &context.tools, context.clip_hashes.get()},
+                                       STDERR_FILENO, shot_gains);
       !project)
     return std::unexpected(std::move(project.error()));
 

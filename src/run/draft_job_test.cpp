@@ -129,9 +129,23 @@ TEST_F(PlatformJob, RendersVerifiesAndCapturesTheDraft) {
 
   const std::string draft = read_file(run_folder / "X" / "Draft.txt");
   EXPECT_EQ(draft, "X \u00b7 1280 x 720 \u00b7 Template preview\n\nSCRIPT\nSee the result in seconds.\nLine two\n\n"
-                   "POST\nPost \u00b7 text\n\nEDIT NOTES\nShort proof\n\n" + guide);
+                   "POST\nPost \u00b7 text\n\nEDIT NOTES\nShort proof\nSound levelled to \u221214 LUFS\n\n" +
+                       guide);
   EXPECT_NE(draft.find("](../Guide/import.png)"), std::string::npos) << draft;
   EXPECT_TRUE(std::filesystem::exists(run_folder / "X" / "cuts.tsv"));
+}
+
+// Only a draft with sound says it was levelled: one of silent footage has none.
+TEST_F(PlatformJob, SilentFootageIsNotSaidToBeLevelled) {
+  const std::vector<MediaInfo> silent{footage[1]};
+  const std::vector<Shot> silent_pool = allocate_shots(silent, 2);
+  const ToolRunner tools = testing::real_tools();
+  DraftJobContext silent_context{sink, run_folder, plan, reference, silent_pool, guide, silent, tools};
+  const auto rendered = run_platform_job(silent_context, X);
+  ASSERT_TRUE(rendered) << rendered.error();
+  const std::string draft = read_file(run_folder / "X" / "Draft.txt");
+  EXPECT_NE(draft.find("EDIT NOTES\nShort proof\n\n"), std::string::npos) << draft;
+  EXPECT_EQ(draft.find(SOUND_LEVELLED_NOTE), std::string::npos) << draft;
 }
 
 TEST_F(PlatformJob, AFailedEncodeLeavesDraftText) {

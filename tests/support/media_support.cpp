@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <system_error>
 
 #include "copy/platforms.h"
@@ -67,6 +70,51 @@ MediaInfo media_with_cuts(fs::path path, std::vector<double> boundaries, bool ha
 
 MediaInfo media_of_one_scene(fs::path path, double duration, bool has_audio) {
   return {std::move(path), {0, duration}, duration, has_audio};
+}
+
+MeasuredSound measure_sound(const fs::path& file, double from, double seconds) {
+  std::string trim = "atrim=start=" + std::to_string(from);
+  if (seconds >= 0) trim += ":duration=" + std::to_string(seconds);
+  const auto exit = start_and_wait(
+      {real_tool("ffmpeg"),
+       {"-nostdin", "-v", "error", "-i", file.string(), "-map", "0:a:0", "-af",
+        trim + ",ebur128=peak=true:metadata=1,ametadata=print:file=-", "-f", "null", "-"}});
+  EXPECT_TRUE(exit && exit->succeeded()) << file;
+  if (!exit) return {};
+  // The last readings are the whole stretch's.
+  const std::string& text = exit->standard_output;
+  const auto last = [&](const std::string& key) {
+    const std::size_t at = text.rfind("\n" + key + "=");
+    EXPECT_NE(at, std::string::npos) << key << " in " << text.substr(0, 400);
+    return at == std::string::npos ? 0.0 : std::strtod(text.c_str() + at + key.size() + 2, nullptr);
+  };
+  const double peak = last("lavfi.r128.true_peak");
+  return {last("lavfi.r128.I"), peak > 0 ? 20 * std::log10(peak) : -std::numeric_limits<double>::infinity()};
+}
+
+void make_clip_at_loudness(const fs::path& out, const std::string& colour, const std::string& sound, double lufs,
+                           double seconds) {
+  const std::string length = std::to_string(seconds);
+  const fs::path attempt = out.string() + ".attempt" + out.extension().string();
+  double gain = 0;
+  // Stored as float PCM, the sound keeps what goes past full scale, as loud footage's
+  // does before its own limiter; one correction lands within 0.3 LU.
+  for (int tries = 0; tries < 4; ++tries) {
+    std::error_code ignored;
+    fs::remove(attempt, ignored);
+    ffmpeg_generate({"-f", "lavfi", "-i", "color=c=" + colour + ":s=160x90:r=30:d=" + length, "-f", "lavfi", "-i",
+                     sound + ",aformat=sample_rates=48000:channel_layouts=stereo,atrim=duration=" + length +
+                         ",volume=" + std::to_string(gain) + "dB",
+                     "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                     "-c:a", "pcm_f32le", attempt.string()});
+    const double measured = measure_sound(attempt).integrated_lufs;
+    if (std::abs(measured - lufs) <= 0.3) {
+      fs::rename(attempt, out);
+      return;
+    }
+    gain += lufs - measured;
+  }
+  ADD_FAILURE() << out << " could not be made at " << lufs << " LUFS";
 }
 
 bool make_shared_media(const fs::path& root) {

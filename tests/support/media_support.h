@@ -34,6 +34,23 @@ std::filesystem::path shared_media(std::string_view suite);
 /// folder ("Instagram/shot-00.mp4"), with its bytes.
 std::map<std::string, std::string> platform_files(const std::filesystem::path& run_folder);
 
+/// A file's first sound as FFmpeg's ebur128 measures it in a pass of its own.
+struct MeasuredSound {
+  double integrated_lufs = 0;  ///< -70 for silence, as ebur128 gives it
+  double true_peak_dbtp = 0;   ///< over all channels
+};
+
+/// The loudness and true peak of `file`'s first audio stream from `from` seconds for
+/// `seconds` (to the end when negative); fails the test when ffmpeg does.
+MeasuredSound measure_sound(const std::filesystem::path& file, double from = 0, double seconds = -1);
+
+/// A `seconds` long QuickTime clip (`out` ends in .mov) of one colour (160x90, 30 fps)
+/// whose stereo float PCM sound, made by the lavfi audio source `sound` (at 48 kHz),
+/// is set to `lufs` (within 0.3 LU) through a gain found by measuring what ffmpeg
+/// wrote. Fails the test otherwise.
+void make_clip_at_loudness(const std::filesystem::path& out, const std::string& colour, const std::string& sound,
+                           double lufs, double seconds);
+
 /// Makes every suite's shared clips under `root`, each suite in its own folder,
 /// and last the marker that says they are complete. False when a clip fails.
 bool make_shared_media(const std::filesystem::path& root);
