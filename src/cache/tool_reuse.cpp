@@ -123,7 +123,8 @@ std::optional<Description> describe(WorkCache& cache, const ToolCommand& command
     described.input = input_range(given);
     const auto version = file_version(given);
     if (!described.input || !version) return std::nullopt;
-    const auto digest = range_digest(given, *described.input);
+    const auto digest =
+        files.input_digest.empty() ? range_digest(given, *described.input) : std::optional(files.input_digest);
     if (!digest) return std::nullopt;
     described.input_version = *version;
     key += "stdin " + *digest + "\n";
@@ -225,6 +226,12 @@ void record(WorkCache& cache, const ToolCommand& command, const ToolFiles& files
 }
 
 }  // namespace
+
+std::optional<std::string> standard_input_digest(int fd) {
+  const auto range = input_range(fd);
+  if (!range) return std::nullopt;
+  return range_digest(fd, *range);
+}
 
 std::expected<ToolExit, std::string> reuse_or_start(WorkCache* cache, const ToolCommand& command,
                                                     const ToolFiles& files, const KeepRun& keep) {

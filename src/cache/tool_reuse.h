@@ -12,6 +12,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,16 @@ struct ToolFiles {
   /// The command reads its standard input, a given descriptor on a regular file,
   /// from the descriptor's position to the file's end: known by those bytes.
   bool input_by_content = false;
+  /// With input_by_content, those bytes' standard_input_digest where the caller has
+  /// read it already (a file that several commands read in turn and nothing writes
+  /// any more); read here when empty.
+  std::string input_digest;
 };
+
+/// The digest by which a command's standard input known by its content is known:
+/// of the bytes of `fd` (a regular file) from its position to its end. None when
+/// they cannot be read.
+std::optional<std::string> standard_input_digest(int fd);
 
 /// Whether a finished run may be kept for later (it succeeded and lost nothing).
 using KeepRun = std::function<bool(const ToolExit&)>;

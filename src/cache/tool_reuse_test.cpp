@@ -290,11 +290,14 @@ TEST(ToolReuse, AStandardInputIsKnownOnlyByItsContent) {
     bool by_content;
     std::vector<char> inputs;  ///< the clip fed to each run in turn
     std::size_t runs;
+    bool digest_given = false;  ///< the caller has read the input's digest already
   };
   const Row rows[] = {
       {"not known by its content", false, {'a', 'a'}, 2},
       {"the same bytes twice", true, {'a', 'a'}, 1},
       {"other bytes", true, {'a', 'b'}, 2},
+      {"the same bytes, their digest given", true, {'a', 'a'}, 1, true},
+      {"other bytes, their digest given", true, {'a', 'b'}, 2, true},
   };
   for (const Row& row : rows) {
     TempDir dir;
@@ -310,6 +313,8 @@ TEST(ToolReuse, AStandardInputIsKnownOnlyByItsContent) {
       ToolCommand command = copy_command(tool, "pipe:0", output);
       command.stdin_fd = input->get();
       ToolFiles files{{}, {output}, {}, row.by_content};
+      if (row.digest_given) files.input_digest = standard_input_digest(input->get()).value_or("unread");
+      EXPECT_EQ(*file_position(input->get()), 4) << row.what << ": the digest reads through its own offsets";
       auto ended = reuse_or_start(&cache, command, files, keep_successes);
       ASSERT_TRUE(ended && ended->succeeded()) << row.what;
       EXPECT_EQ(read_file(output), clip_bytes(row.inputs[i])) << row.what;

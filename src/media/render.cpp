@@ -132,9 +132,11 @@ void append_no_footage_metadata(std::vector<std::string>& arguments) {
 double rendered_seconds(FrameSpan span) { return static_cast<double>(span.count()) / TIMELINE_FPS; }
 
 // The loudness (and true peak, when asked) of the whole scratch audio, through
-// `sound_filter` first where one is given; the audio is known by its content.
+// `sound_filter` first where one is given; the audio is known by its content, whose
+// digest is `pcm_digest` when it has been read already.
 std::expected<LoudnessReading, std::string> measure_pcm_loudness(const ToolRunner& tools, DraftRender& render,
-                                                                 bool true_peak, std::string_view sound_filter) {
+                                                                 bool true_peak, std::string_view sound_filter,
+                                                                 const std::string& pcm_digest) {
   if (::lseek(render.scratch.get(), 0, SEEK_SET) != 0) return std::unexpected(last_os_error());
   auto command = tools.ffmpeg_command();
   if (!command) return std::unexpected(command.error());
@@ -142,7 +144,7 @@ std::expected<LoudnessReading, std::string> measure_pcm_loudness(const ToolRunne
   std::vector<std::string> args = pcm_loudness_arguments(true_peak, sound_filter);
   command->arguments.insert(command->arguments.end(), std::make_move_iterator(args.begin()),
                             std::make_move_iterator(args.end()));
-  auto output = run_tool(tools, *command, ToolFiles{.input_by_content = true});
+  auto output = run_tool(tools, *command, ToolFiles{.input_by_content = true, .input_digest = pcm_digest});
   if (!output) return std::unexpected(output.error());
   return read_loudness(*output);
 }
@@ -382,10 +384,17 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
   if (auto written = write_new_file(render.folder / CONCAT_LIST_FILE, concat_list); !written)
     return std::unexpected(written.error());
 
+  // Every shot's sound is in: the commands that read it in turn know it by one reading.
+  std::string pcm_digest;
+  if (tools.cache() != nullptr) {
+    if (::lseek(render.scratch.get(), 0, SEEK_SET) != 0) return std::unexpected(last_os_error());
+    pcm_digest = standard_input_digest(render.scratch.get()).value_or("");
+  }
+
   // A draft of silent clips is joined as it is: there is nothing to level.
   std::string sound_filter;
   if (plan_has_sound(render.footage, render.plan)) {
-    auto measured = measure_pcm_loudness(tools, render, true, {});
+    auto measured = measure_pcm_loudness(tools, render, true, {}, pcm_digest);
     if (!measured) return std::unexpected(measured.error());
     double gain = draft_gain_db(measured->integrated_lufs);
     // Sound whose peaks stay under the ceiling needs no limiter, and the join spares
@@ -393,7 +402,7 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
     // the limiter once more, the gain makes up what it took.
     const bool limited = limiter_engages(measured->true_peak_dbtp, gain);
     if (limited) {
-      auto through_limiter = measure_pcm_loudness(tools, render, false, draft_sound_filter(gain));
+      auto through_limiter = measure_pcm_loudness(tools, render, false, draft_sound_filter(gain), pcm_digest);
       if (!through_limiter) return std::unexpected(through_limiter.error());
       gain = corrected_draft_gain_db(gain, through_limiter->integrated_lufs);
     }
@@ -411,7 +420,7 @@ std::expected<std::filesystem::path, std::string> join_draft(const ToolRunner& t
                             std::make_move_iterator(args.end()));
   // The list, the shots it names and the PCM are this run's own: known by their content.
   const std::filesystem::path list_file = render.folder / CONCAT_LIST_FILE;
-  ToolFiles files{{}, {joined}, {{list_file, list_file.string()}}, true};
+  ToolFiles files{{}, {joined}, {{list_file, list_file.string()}}, true, pcm_digest};
   for (std::size_t i = 0; i < render.plan.size(); ++i)
     files.by_content.push_back({render.folder / shot_file_name(i), {}});
   auto joined_run = run_tool(tools, *command, files);
