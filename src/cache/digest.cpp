@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define KADREL_SHA_X86 1
+#endif
+
 namespace kadrel {
 namespace {
 
@@ -23,11 +29,7 @@ constexpr std::uint32_t rotate_right(std::uint32_t value, int bits) {
   return (value >> bits) | (value << (32 - bits));
 }
 
-}  // namespace
-
-Sha256::Sha256() : state_(INITIAL_STATE) {}
-
-void Sha256::compress(const unsigned char* block) {
+void compress_block(std::array<std::uint32_t, 8>& state, const unsigned char* block) {
   std::uint32_t w[64];
   for (int i = 0; i < 16; ++i)
     w[i] = (std::uint32_t{block[4 * i]} << 24) | (std::uint32_t{block[4 * i + 1]} << 16) |
@@ -37,8 +39,8 @@ void Sha256::compress(const unsigned char* block) {
     const std::uint32_t s1 = rotate_right(w[i - 2], 17) ^ rotate_right(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 64; ++i) {
     const std::uint32_t s1 = rotate_right(e, 6) ^ rotate_right(e, 11) ^ rotate_right(e, 25);
     const std::uint32_t choice = (e & f) ^ (~e & g);
@@ -55,15 +57,81 @@ void Sha256::compress(const unsigned char* block) {
     b = a;
     a = t1 + t2;
   }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
-  state_[5] += f;
-  state_[6] += g;
-  state_[7] += h;
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
 }
+
+void compress_portable(std::array<std::uint32_t, 8>& state, const unsigned char* blocks, std::size_t count) {
+  for (; count > 0; --count, blocks += 64) compress_block(state, blocks);
+}
+
+#ifdef KADREL_SHA_X86
+// The SHA extensions work the state as ABEF and CDGH, four rounds per message vector.
+__attribute__((target("sha,ssse3,sse4.1"))) void compress_x86(std::array<std::uint32_t, 8>& state,
+                                                             const unsigned char* blocks, std::size_t count) {
+  const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+  __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
+  __m128i hgfe = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+  __m128i abef = _mm_alignr_epi8(dcba, hgfe, 8);
+  __m128i cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);
+  for (; count > 0; --count, blocks += 64) {
+    const __m128i abef_before = abef, cdgh_before = cdgh;
+    __m128i message[4];
+    for (int group = 0; group < 16; ++group) {
+      __m128i& current = message[group % 4];
+      if (group < 4)
+        current = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * group)), byte_swap);
+      __m128i words = _mm_add_epi32(current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&ROUND_CONSTANTS[4 * group])));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+      if (group >= 3 && group < 15) {
+        __m128i& next = message[(group + 1) % 4];
+        next = _mm_add_epi32(next, _mm_alignr_epi8(current, message[(group + 3) % 4], 4));
+        next = _mm_sha256msg2_epu32(next, current);
+      }
+      words = _mm_shuffle_epi32(words, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
+      if (group >= 1 && group < 13) {
+        __m128i& previous = message[(group + 3) % 4];
+        previous = _mm_sha256msg1_epu32(previous, current);
+      }
+    }
+    abef = _mm_add_epi32(abef, abef_before);
+    cdgh = _mm_add_epi32(cdgh, cdgh_before);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool processor_has_sha() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  const bool ssse3 = (c & (1u << 9)) != 0, sse41 = (c & (1u << 19)) != 0;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  return ssse3 && sse41 && (b & (1u << 29)) != 0;
+}
+#endif
+
+Sha256::Compress fastest_compress() {
+#ifdef KADREL_SHA_X86
+  static const Sha256::Compress chosen = processor_has_sha() ? compress_x86 : compress_portable;
+  return chosen;
+#else
+  return compress_portable;
+#endif
+}
+
+}  // namespace
+
+Sha256::Sha256(Sha256Engine engine)
+    : compress_(engine == Sha256Engine::Portable ? compress_portable : fastest_compress()), state_(INITIAL_STATE) {}
 
 void Sha256::update(std::string_view bytes) {
   total_bytes_ += bytes.size();
@@ -76,10 +144,12 @@ void Sha256::update(std::string_view bytes) {
     data += taken;
     size -= taken;
     if (pending_size_ < pending_.size()) return;
-    compress(pending_.data());
+    compress_(state_, pending_.data(), 1);
     pending_size_ = 0;
   }
-  for (; size >= 64; data += 64, size -= 64) compress(data);
+  compress_(state_, data, size / 64);
+  data += size / 64 * 64;
+  size %= 64;
   std::memcpy(pending_.data(), data, size);
   pending_size_ = size;
 }

@@ -8,17 +8,23 @@
 
 namespace kadrel {
 
+/// How the blocks are worked: with the processor's own SHA instructions where it has
+/// them (x86 SHA extensions), else in plain C++; Portable always in plain C++. Both
+/// give the same digests.
+enum class Sha256Engine { Fastest, Portable };
+
 /// A running SHA-256: feed bytes in any pieces, then read the digest once.
 class Sha256 {
  public:
-  Sha256();
+  explicit Sha256(Sha256Engine engine = Sha256Engine::Fastest);
   void update(std::string_view bytes);
   /// The digest as 64 lower-case hexadecimal digits; the object is spent after it.
   std::string hex_digest();
 
- private:
-  void compress(const unsigned char* block);
+  using Compress = void (*)(std::array<std::uint32_t, 8>& state, const unsigned char* blocks, std::size_t count);
 
+ private:
+  Compress compress_;
   std::array<std::uint32_t, 8> state_;
   std::array<unsigned char, 64> pending_{};
   std::size_t pending_size_ = 0;
