@@ -15,7 +15,9 @@
 # Then the cache of finished work: the new schedule into an empty cache (against
 # the run above, with the cache off), and again with another brief, which reuses
 # every measurement and shot; their wall times, the cache's size after them, and
-# that both wrote the same files as the run without the cache.
+# that both wrote the same files as the run without the cache. The run without the
+# cache and the one into an empty cache are made once more, in turn, and the best
+# of each pair compared, so that the machine's own drift does not pass for the cost.
 #
 #   bash bench/run.sh [machine|encodes=N]
 #   taskset -c 0,1 bash bench/run.sh      # the same on two cores
@@ -217,6 +219,11 @@ run new "$new_schedule"
 # The cache of finished work: into an empty one, then with another brief.
 run cache-first "$new_schedule" --cache "$out/cache"
 run cache-second "$new_schedule" --cache "$out/cache" --brief "Second bench brief: warm colours, a quick hook, no captions"
+# The cache's cost to a first run is a few per cent at most, less than this machine's
+# speed moves between two runs minutes apart: the run without the cache and the one
+# into an empty cache once more, in turn, and the best of each pair compared.
+run new-again "$new_schedule"
+run cache-first-again "$new_schedule" --cache "$out/cache-again"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 cache_bytes=$(find "$out/cache/entries" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}')
 cache_entries=$(find "$out/cache/entries" -type f | wc -l)
@@ -301,11 +308,16 @@ else
   exit 1
 fi
 awk -v off="$(field new wall_ms)" -v first="$(field cache-first wall_ms)" -v second="$(field cache-second wall_ms)" \
+    -v off_again="$(field new-again wall_ms)" -v first_again="$(field cache-first-again wall_ms)" \
     -v first_scan="$(timing cache-first scan_ms)" -v first_render="$(timing cache-first render_ms)" \
     -v second_scan="$(timing cache-second scan_ms)" -v second_render="$(timing cache-second render_ms)" \
     -v bytes="$cache_bytes" -v entries="$cache_entries" 'BEGIN {
   printf "cache of finished work, on the new schedule\n"
-  printf "  first run, empty cache   %.2f s (scan %d ms, render %d ms), %.3f x the run without the cache (target at most 1.02)\n", first / 1000, first_scan, first_render, first / off
+  best_off = off < off_again ? off : off_again
+  best_first = first < first_again ? first : first_again
+  printf "  first run, empty cache   %.2f s (scan %d ms, render %d ms), %.3f x the run without the cache\n", first / 1000, first_scan, first_render, first / off
+  printf "  both once more, in turn  %.2f s without the cache, %.2f s into an empty one\n", off_again / 1000, first_again / 1000
+  printf "  best of each pair        %.3f x the run without the cache (target at most 1.02)\n", best_first / best_off
   printf "  second run, other brief  %.2f s (scan %d ms, render %d ms), %.3f x the first run (target at most 0.1)\n", second / 1000, second_scan, second_render, second / first
   printf "  cache after both         %.1f MB in %d entries (bound 2048 MB)\n", bytes / 1048576, entries
 }'
