@@ -28,18 +28,15 @@ constexpr int SESSION_EVENT_LIMIT = 64;
 // GDK's handler of X errors, which ends the program.
 XErrorHandler gdk_error_handler = nullptr;
 
-// The first request code of the X extensions (input, rendering…).
-constexpr unsigned char FIRST_EXTENSION_REQUEST = 128;
-
 // A window another client destroyed (a window manager, `xdotool windowclose`)
-// may still get a request that GDK's input or drawing had on its way before the
-// news of the destruction came: the error that answers it is no fault of ours
-// and ends nothing. Every other error goes to GDK, whose error traps (around
-// core requests) expect to see theirs.
+// may still get requests that were on their way before the news of the
+// destruction came: GDK's input and drawing, or the accessibility bridge asking
+// where the window lies (a core TranslateCoords). The error that answers them
+// is no fault of ours and ends nothing: a window that has gone has gone, and
+// the call that met it returns its failure as Xlib gives it. Every other error
+// goes to GDK, whose error traps expect to see theirs.
 int onXError(Display* display, XErrorEvent* error) {
-  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-      error->request_code >= FIRST_EXTENSION_REQUEST)
-    return 0;
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
   return gdk_error_handler != nullptr ? gdk_error_handler(display, error) : 0;
 }
 
