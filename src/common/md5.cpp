@@ -1,6 +1,7 @@
 #include "common/md5.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace kadrel {
@@ -20,10 +21,6 @@ constexpr std::array<std::uint32_t, 64> SINES{
     0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-
-constexpr std::uint32_t rotate_left(std::uint32_t value, std::uint32_t bits) {
-  return (value << bits) | (value >> (32 - bits));
-}
 
 void add_block(std::array<std::uint32_t, 4>& state, const unsigned char* block) {
   std::array<std::uint32_t, 16> words{};
@@ -49,7 +46,7 @@ void add_block(std::array<std::uint32_t, 4>& state, const unsigned char* block) 
     const std::uint32_t next = d;
     d = c;
     c = b;
-    b = b + rotate_left(a + mixed + SINES[i] + words[word], SHIFTS[i]);
+    b = b + std::rotl(a + mixed + SINES[i] + words[word], static_cast<int>(SHIFTS[i]));
     a = next;
   }
   state[0] += a;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,5 +59,13 @@ struct Shot {
   double duration = 0;     ///< seconds
   bool operator==(const Shot&) const = default;
 };
+
+/// How long a draft of these shots lasts: their durations added in plan order from
+/// zero, the same sum the renderer's last end frame uses.
+inline double plan_seconds(std::span<const Shot> plan) {
+  double seconds = 0.0;
+  for (const Shot& shot : plan) seconds += shot.duration;
+  return seconds;
+}
 
 }  // namespace kadrel

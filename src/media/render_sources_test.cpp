@@ -34,12 +34,6 @@ MediaInfo analysed(const std::string& name) {
   return info.value_or(MediaInfo{});
 }
 
-double plan_seconds(const std::vector<Shot>& plan) {
-  double sum = 0;
-  for (const Shot& shot : plan) sum += shot.duration;
-  return sum;
-}
-
 // Renders the plan on the X canvas into `folder` and checks the draft as the run does.
 fs::path render_verified(const fs::path& folder, const std::vector<MediaInfo>& clips, const std::vector<Shot>& plan) {
   const Platform& platform = *find_platform("X");

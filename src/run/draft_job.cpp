@@ -99,11 +99,7 @@ std::expected<RenderedFile, std::string> finish_platform_job(const DraftJobConte
       !project)
     return std::unexpected(std::move(project.error()));
 
-  // Added in plan order from zero, the same sum the renderer's last end frame uses.
-  double expected_seconds = 0.0;
-  for (const Shot& shot : shots) expected_seconds += shot.duration;
-
-  if (auto verified = verify_render(context.tools, *joined, platform.width, platform.height, expected_seconds);
+  if (auto verified = verify_render(context.tools, *joined, platform.width, platform.height, plan_seconds(shots));
       !verified)
     return std::unexpected(std::move(verified.error()));
 
